@@ -1,0 +1,19 @@
+// hidtally: how many USB-IO2 boards are connected, and where each can be opened.
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+
+#include "device_list.h"
+#include "report.h"
+
+// The program has no options: its arguments are accepted and ignored.
+int wmain(int, wchar_t**) {
+    // The user's locale decides the output encoding; on failure the minimal
+    // locale stays in force and the paths still come out.
+    std::setlocale(LC_ALL, "");
+
+    hidtally::DeviceList list;
+    const std::uint32_t count = list.scan();
+    return hidtally::report(list, count, stdout);
+}

@@ -1,0 +1,186 @@
+#include "device_list.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "hid_platform.h"
+
+namespace hidtally {
+namespace {
+
+// What goes into the detail record's cbSize: the fixed part as the target
+// lays it out (8 on x86-64, 6 on 32-bit x86), whatever the buffer's size.
+constexpr DWORD DetailFixedSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+
+// A required size below this cannot hold cbSize and a path: the size query
+// failed without an answer, or the answer is nonsense. Either way the
+// interface is skipped like any other failure on its path.
+constexpr DWORD DetailMinimumSize = DetailFixedSize + sizeof(WCHAR);
+
+constexpr std::size_t PathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
+
+// Destroys the device information set however the scan is left.
+class DeviceInfoSet {
+public:
+    DeviceInfoSet(HidPlatform& platform, HDEVINFO set) : platform_(platform), set_(set) {}
+    DeviceInfoSet(const DeviceInfoSet&) = delete;
+    DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
+    ~DeviceInfoSet() {
+        if (valid()) platform_.destroyDeviceInfoList(set_);
+    }
+
+    bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
+    HDEVINFO get() const { return set_; }
+
+private:
+    HidPlatform& platform_;
+    HDEVINFO set_;
+};
+
+// Closes a device handle however its interface's examination is left.
+class DeviceHandle {
+public:
+    DeviceHandle(HidPlatform& platform, HANDLE handle) : platform_(platform), handle_(handle) {}
+    DeviceHandle(const DeviceHandle&) = delete;
+    DeviceHandle& operator=(const DeviceHandle&) = delete;
+    ~DeviceHandle() {
+        if (valid()) platform_.closeHandle(handle_);
+    }
+
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+private:
+    HidPlatform& platform_;
+    HANDLE handle_;
+};
+
+// One interface's detail record, in a buffer of the size the platform asked
+// for. One zeroed code unit more is allocated behind it, out of the
+// platform's reach, so that the path always ends inside the allocation even
+// when the platform leaves it unterminated.
+class DetailRecord {
+public:
+    explicit DetailRecord(DWORD size)
+        : bytes_(new std::byte[std::size_t{size} + sizeof(WCHAR)]), size_(size) {
+        record()->cbSize = DetailFixedSize;
+        path()[capacity()] = WCHAR{0};
+    }
+
+    SP_DEVICE_INTERFACE_DETAIL_DATA_W* record() {
+        return reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(bytes_.get());
+    }
+    DWORD size() const { return size_; }
+
+    // After a fetch: the path, terminated within what the platform filled or
+    // by the unit behind it. A trailing half unit is not part of any path.
+    const WCHAR* terminatedPath() {
+        path()[capacity()] = WCHAR{0};
+        return path();
+    }
+
+    // A copy of the path that reads no further than the platform filled.
+    std::unique_ptr<wchar_t[]> copyPath() {
+        const WCHAR* begin = path();
+        const std::size_t length = std::find(begin, begin + capacity(), WCHAR{0}) - begin;
+        std::unique_ptr<wchar_t[]> copy(new wchar_t[length + 1]);
+        std::copy(begin, begin + length, copy.get());
+        copy[length] = L'\0';
+        return copy;
+    }
+
+private:
+    WCHAR* path() { return reinterpret_cast<WCHAR*>(bytes_.get() + PathOffset); }
+    // Whole code units of the path that the platform may fill.
+    std::size_t capacity() const { return (size_ - PathOffset) / sizeof(WCHAR); }
+
+    std::unique_ptr<std::byte[]> bytes_;
+    DWORD size_;
+};
+
+bool isAccepted(const HIDD_ATTRIBUTES& attributes) {
+    if (attributes.VendorID != TargetVendorId) return false;
+    return std::find(TargetProductIds.begin(), TargetProductIds.end(), attributes.ProductID) !=
+           TargetProductIds.end();
+}
+
+// Examines the enumerated interface and returns its node when it has an
+// accepted identity, or null when it is to be skipped. The detail buffer and
+// the handle are released on every way out.
+std::unique_ptr<DeviceNode> examine(HidPlatform& platform, HDEVINFO set,
+                                    SP_DEVICE_INTERFACE_DATA& interfaceData) {
+    DWORD requiredSize = 0;
+    platform.getDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &requiredSize, nullptr);
+    if (requiredSize < DetailMinimumSize) return nullptr;
+
+    DetailRecord detail(requiredSize);
+    requiredSize = 0;
+    if (!platform.getDeviceInterfaceDetail(set, &interfaceData, detail.record(), detail.size(),
+                                           &requiredSize, nullptr)) {
+        return nullptr;
+    }
+
+    DeviceHandle device(platform,
+                        platform.createFile(detail.terminatedPath(),
+                                            GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+    if (!device.valid()) return nullptr;
+
+    HIDD_ATTRIBUTES attributes{};
+    attributes.Size = sizeof attributes;
+    if (!platform.getAttributes(device.get(), &attributes)) return nullptr;
+    if (!isAccepted(attributes)) return nullptr;
+
+    auto node = std::make_unique<DeviceNode>();
+    node->path = detail.copyPath();
+    return node;
+}
+
+}  // namespace
+
+DeviceList::~DeviceList() {
+    DeviceNode* node = head;
+    while (node != nullptr) {
+        DeviceNode* next = node->next;
+        delete node;
+        node = next;
+    }
+}
+
+void DeviceList::append(std::unique_ptr<DeviceNode> node) noexcept {
+    DeviceNode* added = node.release();
+    if (tail == nullptr) {
+        head = added;
+    } else {
+        tail->next = added;
+    }
+    tail = added;
+}
+
+std::uint32_t DeviceList::scan(HidPlatform& platform) {
+    GUID hidGuid{};
+    platform.getHidGuid(&hidGuid);
+
+    DeviceInfoSet set(platform, platform.getClassDevs(&hidGuid, nullptr, nullptr,
+                                                      DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+    if (!set.valid()) return 0;
+
+    std::uint32_t count = 0;
+    for (DWORD memberIndex = 0;; ++memberIndex) {
+        SP_DEVICE_INTERFACE_DATA interfaceData{};
+        interfaceData.cbSize = sizeof interfaceData;
+        // The end of the enumeration and an error end the walk alike.
+        if (!platform.enumDeviceInterfaces(set.get(), nullptr, &hidGuid, memberIndex,
+                                           &interfaceData)) {
+            break;
+        }
+        if (auto node = examine(platform, set.get(), interfaceData)) {
+            append(std::move(node));
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace hidtally

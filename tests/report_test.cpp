@@ -1,0 +1,157 @@
+#include "report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "device_list.h"
+#include "fake_hid_platform.h"
+#include "interfaces.h"
+
+namespace hidtally::testing {
+namespace {
+
+// The two messages as the user's console receives them, and its line end.
+#ifdef _WIN32
+// Code page 932 (Shift_JIS); the text-mode stream writes CR LF.
+constexpr char JapaneseLocale[] = ".932";
+const std::string NoDevice =
+    "USB-IO2\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string CountPrefix = "USB-IO2\x82\xCC\x90\xDA\x91\xB1\x90\x94\x20";
+const std::string CountSuffix = "\x8C\xC2";
+const std::string LineEnd = "\r\n";
+#else
+constexpr char JapaneseLocale[] = "C.UTF-8";
+const std::string NoDevice =
+    "USB-IO2\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B"
+    "\xE3\x82\x93";
+const std::string CountPrefix = "USB-IO2\xE3\x81\xAE\xE6\x8E\xA5\xE7\xB6\x9A\xE6\x95\xB0\x20";
+const std::string CountSuffix = "\xE5\x80\x8B";
+const std::string LineEnd = "\n";
+#endif
+
+std::string narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
+
+// Runs the report under a locale into a text-mode file, as standard output
+// would be, and gives back the bytes written and the exit status.
+struct Written {
+    std::string bytes;
+    int status;
+};
+
+class ReportUnderLocale {
+public:
+    explicit ReportUnderLocale(const char* locale) {
+        saved_ = std::setlocale(LC_ALL, nullptr);
+        if (std::setlocale(LC_ALL, locale) == nullptr) failed_ = true;
+    }
+    ~ReportUnderLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+    bool failed() const { return failed_; }
+
+    Written run(const DeviceList& list, std::uint32_t count) {
+        const auto file = std::filesystem::temp_directory_path() /
+                          ("hidtally-report-" + std::to_string(++runs_) + ".txt");
+        Written written{};
+        std::FILE* out = std::fopen(file.string().c_str(), "w");
+        if (out == nullptr) return {"<cannot open " + file.string() + ">", -1};
+        written.status = report(list, count, out);
+        std::fclose(out);
+
+        std::FILE* in = std::fopen(file.string().c_str(), "rb");
+        char buffer[4096];
+        std::size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) written.bytes.append(buffer, got);
+        std::fclose(in);
+        std::filesystem::remove(file);
+        return written;
+    }
+
+private:
+    std::string saved_;
+    bool failed_ = false;
+    int runs_ = 0;
+};
+
+// A list as a scan leaves it, with `n` interfaces found among others.
+std::uint32_t scanned(DeviceList& list, int n) {
+    std::vector<FakeInterface> devices = {foreign(100)};
+    for (int i = 0; i < n; ++i) devices.push_back(accepted(i, i == 1 ? 0x0121 : 0x0120));
+    FakeHidPlatform platform(devices);
+    return list.scan(platform);
+}
+
+struct ReportCase {
+    int found;
+    int status;
+};
+
+class Report : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(Report, WritesTheMessagesByteForByteAndReturnsTheStatus) {
+    const ReportCase& c = GetParam();
+    DeviceList list;
+    const std::uint32_t count = scanned(list, c.found);
+    ASSERT_EQ(count, static_cast<std::uint32_t>(c.found));
+
+    std::string expected;
+    if (c.found == 0) {
+        expected = NoDevice + LineEnd;
+    } else {
+        expected = CountPrefix + std::to_string(c.found) + CountSuffix + LineEnd;
+        for (int i = 0; i < c.found; ++i) {
+            expected += narrow(hidPath(i, 0x1352, i == 1 ? 0x0121 : 0x0120)) + LineEnd;
+        }
+    }
+
+    ReportUnderLocale locale(JapaneseLocale);
+    ASSERT_FALSE(locale.failed()) << "locale " << JapaneseLocale << " is not available";
+    const Written written = locale.run(list, count);
+
+    EXPECT_EQ(written.bytes, expected);
+    EXPECT_EQ(written.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, Report,
+                         ::testing::Values(ReportCase{0, 1}, ReportCase{1, 1}, ReportCase{3, 3},
+                                           ReportCase{12, 12}),
+                         [](const auto& test) { return std::to_string(test.param.found) + "_found"; });
+
+std::vector<std::string> linesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find(LineEnd, start)) != std::string::npos;
+         start = end + LineEnd.size()) {
+        lines.push_back(bytes.substr(start, end - start));
+    }
+    if (start != bytes.size()) lines.push_back(bytes.substr(start) + "<no line end>");
+    return lines;
+}
+
+// Under the minimal locale the Japanese text cannot be written; the lines it
+// stood on still end, and every path comes out whole on a line of its own.
+TEST(ReportInMinimalLocale, KeepsEveryLineEndAndEveryPath) {
+    ReportUnderLocale locale("C");
+    ASSERT_FALSE(locale.failed());
+
+    DeviceList none;
+    const Written empty = locale.run(none, scanned(none, 0));
+    EXPECT_EQ(linesOf(empty.bytes).size(), 1u) << empty.bytes;
+    EXPECT_EQ(empty.status, 1);
+
+    DeviceList three;
+    const Written written = locale.run(three, scanned(three, 3));
+    const std::vector<std::string> lines = linesOf(written.bytes);
+    ASSERT_EQ(lines.size(), 4u) << written.bytes;
+    EXPECT_EQ(lines[1], narrow(hidPath(0)));
+    EXPECT_EQ(lines[2], narrow(hidPath(1, 0x1352, 0x0121)));
+    EXPECT_EQ(lines[3], narrow(hidPath(2)));
+    EXPECT_EQ(written.status, 3);
+}
+
+}  // namespace
+}  // namespace hidtally::testing
