@@ -12,12 +12,12 @@ namespace {
 // lays it out (8 on x86-64, 6 on 32-bit x86), whatever the buffer's size.
 constexpr DWORD DetailFixedSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
 
-// A required size below this cannot hold cbSize and a path: the size query
-// failed without an answer, or the answer is nonsense. Either way the
-// interface is skipped like any other failure on its path.
-constexpr DWORD DetailMinimumSize = DetailFixedSize + sizeof(WCHAR);
-
 constexpr std::size_t PathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
+
+// A required size below this cannot hold cbSize and a terminated path: the
+// size query failed without an answer, or the answer is nonsense. Either way
+// the interface is skipped like any other failure on its path.
+constexpr DWORD DetailMinimumSize = PathOffset + sizeof(WCHAR);
 
 // Destroys the device information set however the scan is left.
 class DeviceInfoSet {

@@ -14,7 +14,10 @@
 #endif
 #include <windows.h>
 #include <setupapi.h>
+// The MinGW-w64 HID header declares its C functions without C linkage.
+extern "C" {
 #include <hidsdi.h>
+}
 
 #else
 

@@ -88,9 +88,9 @@ void spoil(FakeInterface& device, Spoil how) {
         case Spoil::NoSizeReported: device.sizeReported = false; break;
         case Spoil::SizeZero: device.reportedSize = 0; break;
         case Spoil::SizeTooSmall: device.reportedSize = 2; break;
-        // The fixed part and one unit less than a whole wide character.
+        // cbSize and one byte short of a terminating wide character.
         case Spoil::SizeTooShortForAPath:
-            device.reportedSize = targetLayout().detailFixedSize + DWORD{sizeof(WCHAR)} - 1;
+            device.reportedSize = DWORD{sizeof(DWORD) + sizeof(WCHAR) - 1};
             break;
     }
 }

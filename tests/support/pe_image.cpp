@@ -1,0 +1,164 @@
+#include "pe_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace hidtally::testing {
+namespace {
+
+class Reader {
+public:
+    explicit Reader(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+    template <typename T>
+    T at(std::size_t offset) const {
+        if (offset > bytes_.size() || bytes_.size() - offset < sizeof(T)) {
+            throw std::runtime_error("read past the end of the file at " + std::to_string(offset));
+        }
+        T value;
+        std::memcpy(&value, bytes_.data() + offset, sizeof value);
+        return value;
+    }
+
+    std::string text(std::size_t offset) const {
+        std::string value;
+        for (; offset < bytes_.size() && bytes_[offset] != 0; ++offset) value += char(bytes_[offset]);
+        if (offset >= bytes_.size()) throw std::runtime_error("unterminated name");
+        return value;
+    }
+
+    std::string bytes(std::size_t offset, std::size_t size) const {
+        if (offset > bytes_.size() || bytes_.size() - offset < size) {
+            throw std::runtime_error("resource past the end of the file");
+        }
+        return std::string(bytes_.begin() + long(offset), bytes_.begin() + long(offset + size));
+    }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+struct Section {
+    std::uint32_t virtualAddress, virtualSize, rawOffset, rawSize;
+};
+
+class Image {
+public:
+    explicit Image(const Reader& file) : file_(file) {
+        if (file.at<std::uint16_t>(0) != 0x5A4D) throw std::runtime_error("no MZ header");
+        const std::uint32_t pe = file.at<std::uint32_t>(0x3C);
+        if (file.at<std::uint32_t>(pe) != 0x00004550) throw std::runtime_error("no PE signature");
+        const std::size_t coff = pe + 4;
+        machine = file.at<std::uint16_t>(coff);
+        const std::uint16_t sectionCount = file.at<std::uint16_t>(coff + 2);
+        const std::uint16_t optionalSize = file.at<std::uint16_t>(coff + 16);
+        const std::size_t optional = coff + 20;
+        const std::uint16_t magic = file.at<std::uint16_t>(optional);
+        if (magic != 0x10B && magic != 0x20B) throw std::runtime_error("unknown optional header");
+        subsystem = file.at<std::uint16_t>(optional + 68);
+        const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
+        directoryCount_ = file.at<std::uint32_t>(optional + (magic == 0x20B ? 108 : 92));
+        directories_ = directories;
+        for (std::size_t i = 0, s = optional + optionalSize; i < sectionCount; ++i, s += 40) {
+            sections_.push_back({file.at<std::uint32_t>(s + 12), file.at<std::uint32_t>(s + 8),
+                                 file.at<std::uint32_t>(s + 20), file.at<std::uint32_t>(s + 16)});
+        }
+    }
+
+    // The directory's address and size; a zero address when it is absent.
+    std::pair<std::uint32_t, std::uint32_t> directory(std::uint32_t index) const {
+        if (index >= directoryCount_) return {0, 0};
+        return {file_.at<std::uint32_t>(directories_ + 8 * index),
+                file_.at<std::uint32_t>(directories_ + 8 * index + 4)};
+    }
+
+    std::size_t offsetOf(std::uint32_t rva) const {
+        for (const Section& s : sections_) {
+            if (rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize)) {
+                return s.rawOffset + (rva - s.virtualAddress);
+            }
+        }
+        throw std::runtime_error("address outside every section");
+    }
+
+    std::uint16_t machine = 0;
+    std::uint16_t subsystem = 0;
+
+private:
+    const Reader& file_;
+    std::size_t directories_ = 0;
+    std::uint32_t directoryCount_ = 0;
+    std::vector<Section> sections_;
+};
+
+std::vector<std::string> dllNames(const Reader& file, const Image& image, std::uint32_t directory,
+                                  std::size_t descriptorSize, std::size_t nameField) {
+    std::vector<std::string> names;
+    const auto [rva, size] = image.directory(directory);
+    if (rva == 0) return names;
+    for (std::size_t d = image.offsetOf(rva);; d += descriptorSize) {
+        const std::uint32_t name = file.at<std::uint32_t>(d + nameField);
+        if (name == 0) break;
+        names.push_back(file.text(image.offsetOf(name)));
+    }
+    return names;
+}
+
+// The data of the first language of resource type/id, if the image has it.
+std::optional<std::string> resource(const Reader& file, const Image& image, std::uint32_t type,
+                                    std::uint32_t id) {
+    const auto [rva, size] = image.directory(2);
+    if (rva == 0) return std::nullopt;
+    const std::size_t root = image.offsetOf(rva);
+    // Finds an entry by id in the directory at `offset` (relative to root).
+    auto find = [&](std::uint32_t offset, std::optional<std::uint32_t> wanted)
+        -> std::optional<std::uint32_t> {
+        const std::size_t dir = root + offset;
+        const std::uint16_t named = file.at<std::uint16_t>(dir + 12);
+        const std::uint16_t ids = file.at<std::uint16_t>(dir + 14);
+        for (std::size_t i = 0; i < std::size_t{named} + ids; ++i) {
+            const std::size_t entry = dir + 16 + 8 * i;
+            const std::uint32_t nameOrId = file.at<std::uint32_t>(entry);
+            if (!wanted || (!(nameOrId & 0x80000000u) && nameOrId == *wanted)) {
+                return file.at<std::uint32_t>(entry + 4);
+            }
+        }
+        return std::nullopt;
+    };
+    const auto types = find(0, type);
+    if (!types || !(*types & 0x80000000u)) return std::nullopt;
+    const auto names = find(*types & 0x7FFFFFFFu, id);
+    if (!names || !(*names & 0x80000000u)) return std::nullopt;
+    const auto language = find(*names & 0x7FFFFFFFu, std::nullopt);
+    if (!language || (*language & 0x80000000u)) return std::nullopt;
+    const std::size_t leaf = root + *language;
+    return file.bytes(image.offsetOf(file.at<std::uint32_t>(leaf)), file.at<std::uint32_t>(leaf + 4));
+}
+
+}  // namespace
+
+PeReading readPeImage(const std::string& path) {
+    PeReading reading;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        reading.error = "cannot open " + path;
+        return reading;
+    }
+    const Reader file(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
+    try {
+        const Image image(file);
+        reading.image.machine = image.machine;
+        reading.image.subsystem = image.subsystem;
+        reading.image.imports = dllNames(file, image, 1, 20, 12);
+        reading.image.delayImports = dllNames(file, image, 13, 32, 4);
+        reading.image.manifest = resource(file, image, 24, 1);
+    } catch (const std::exception& e) {
+        reading.error = path + ": " + e.what();
+    }
+    return reading;
+}
+
+}  // namespace hidtally::testing

@@ -1,0 +1,28 @@
+// Reads what the tests check of a built Windows program: its machine type,
+// subsystem, imported DLLs and embedded application manifest.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace hidtally::testing {
+
+struct PeImage {
+    std::uint16_t machine = 0;    // IMAGE_FILE_MACHINE_AMD64 0x8664, _I386 0x014C
+    std::uint16_t subsystem = 0;  // IMAGE_SUBSYSTEM_WINDOWS_CUI 3
+    std::vector<std::string> imports;         // DLL names, as the import table gives them
+    std::vector<std::string> delayImports;    // DLL names of the delay-load table
+    std::optional<std::string> manifest;      // RT_MANIFEST resource id 1
+};
+
+// The image in the file, or the reason it could not be read.
+struct PeReading {
+    PeImage image;
+    std::string error;
+};
+
+PeReading readPeImage(const std::string& file);
+
+}  // namespace hidtally::testing

@@ -1,0 +1,138 @@
+// The scan against a real implementation of the Windows API: Wine's SetupAPI,
+// HID library and kernel, with Wine's own HID devices present.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "device_list.h"
+#include "interfaces.h"
+#include "windows_hid_platform.h"
+
+namespace hidtally::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::Ge;
+using ::testing::StartsWith;
+
+// Passes every call on to Windows and records how each went. One interface,
+// chosen by its place among those whose attributes were read, is answered
+// with the USB-IO2 identity, so that the accepted path runs on real calls.
+class RecordingPlatform : public WindowsHidPlatform {
+public:
+    explicit RecordingPlatform(int acceptedRead) : acceptedRead_(acceptedRead) {}
+
+    int setsMade = 0, setsDestroyed = 0;
+    int enumerated = 0, sizesReported = 0, fetched = 0;
+    int handlesOpened = 0, handlesClosed = 0, attributesRead = 0;
+    std::vector<std::wstring> fetchedPaths;
+    std::wstring acceptedPath;
+
+    HDEVINFO getClassDevs(const GUID* classGuid, PCWSTR enumerator, HWND parent,
+                          DWORD flags) override {
+        HDEVINFO set = WindowsHidPlatform::getClassDevs(classGuid, enumerator, parent, flags);
+        if (set != INVALID_HANDLE_VALUE) ++setsMade;
+        return set;
+    }
+    BOOL enumDeviceInterfaces(HDEVINFO set, PSP_DEVINFO_DATA deviceInfo, const GUID* guid,
+                              DWORD memberIndex, PSP_DEVICE_INTERFACE_DATA data) override {
+        const BOOL found =
+            WindowsHidPlatform::enumDeviceInterfaces(set, deviceInfo, guid, memberIndex, data);
+        if (found) ++enumerated;
+        return found;
+    }
+    BOOL getDeviceInterfaceDetail(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
+                                  PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
+                                  PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) override {
+        const BOOL ok = WindowsHidPlatform::getDeviceInterfaceDetail(set, data, detail, detailSize,
+                                                                     requiredSize, deviceInfo);
+        if (detail == nullptr && requiredSize != nullptr && *requiredSize > 0) ++sizesReported;
+        if (detail != nullptr && ok) {
+            ++fetched;
+            fetchedPaths.emplace_back(detail->DevicePath);
+        }
+        return ok;
+    }
+    HANDLE createFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                      DWORD creation, DWORD flags, HANDLE templateFile) override {
+        HANDLE handle = WindowsHidPlatform::createFile(path, access, share, security, creation,
+                                                       flags, templateFile);
+        if (handle != INVALID_HANDLE_VALUE) {
+            ++handlesOpened;
+            openPaths_[handle] = path;
+        }
+        return handle;
+    }
+    BOOLEAN getAttributes(HANDLE device, PHIDD_ATTRIBUTES attributes) override {
+        const BOOLEAN ok = WindowsHidPlatform::getAttributes(device, attributes);
+        if (ok && attributesRead++ == acceptedRead_) {
+            attributes->VendorID = TargetVendorId;
+            attributes->ProductID = TargetProductIds[1];
+            acceptedPath = openPaths_[device];
+        }
+        return ok;
+    }
+    BOOL closeHandle(HANDLE handle) override {
+        const BOOL ok = WindowsHidPlatform::closeHandle(handle);
+        if (ok) {
+            ++handlesClosed;
+            openPaths_.erase(handle);
+        }
+        return ok;
+    }
+    BOOL destroyDeviceInfoList(HDEVINFO set) override {
+        const BOOL ok = WindowsHidPlatform::destroyDeviceInfoList(set);
+        if (ok) ++setsDestroyed;
+        return ok;
+    }
+
+private:
+    int acceptedRead_;
+    std::map<HANDLE, std::wstring> openPaths_;
+};
+
+TEST(SystemPlatform, FindsNoUsbIo2AmongWinesOwnHidDevices) {
+    DeviceList list;
+    EXPECT_EQ(list.scan(), 0u);
+    EXPECT_EQ(list.head, nullptr);
+    EXPECT_EQ(list.tail, nullptr);
+}
+
+TEST(SystemPlatform, WalksOpensAndReadsEveryPresentInterface) {
+    RecordingPlatform platform(-1);
+    DeviceList list;
+
+    EXPECT_EQ(list.scan(platform), 0u);
+
+    // Wine presents two HID interfaces; every one of them must get through
+    // the size query, the fetch, the open and the attribute read.
+    EXPECT_THAT(platform.enumerated, Ge(2));
+    EXPECT_EQ(platform.sizesReported, platform.enumerated);
+    EXPECT_EQ(platform.fetched, platform.enumerated);
+    EXPECT_EQ(platform.handlesOpened, platform.enumerated);
+    EXPECT_EQ(platform.attributesRead, platform.enumerated);
+    EXPECT_EQ(platform.handlesClosed, platform.handlesOpened);
+    EXPECT_EQ(platform.setsMade, 1);
+    EXPECT_EQ(platform.setsDestroyed, 1);
+    for (const std::wstring& path : platform.fetchedPaths) EXPECT_THAT(path, StartsWith(L"\\\\?\\hid#"));
+}
+
+TEST(SystemPlatform, ListsAnAcceptedInterfaceWithThePathWindowsReported) {
+    RecordingPlatform platform(1);  // the second interface read
+    DeviceList list;
+
+    EXPECT_EQ(list.scan(platform), 1u);
+
+    ASSERT_FALSE(platform.acceptedPath.empty());
+    ASSERT_THAT(platform.fetchedPaths.size(), Ge(2u));
+    EXPECT_EQ(platform.acceptedPath, platform.fetchedPaths[1]);
+    EXPECT_THAT(pathsOf(list), ElementsAre(platform.acceptedPath));
+    EXPECT_EQ(platform.handlesClosed, platform.handlesOpened);
+    EXPECT_EQ(platform.setsDestroyed, 1);
+}
+
+}  // namespace
+}  // namespace hidtally::testing
