@@ -19,41 +19,29 @@ constexpr std::size_t PathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, D
 // the interface is skipped like any other failure on its path.
 constexpr DWORD DetailMinimumSize = PathOffset + sizeof(WCHAR);
 
-// Destroys the device information set however the scan is left.
-class DeviceInfoSet {
+// Owns one object that the platform handed out (the device information set,
+// a device handle) and gives it back through `Release` however its scope is
+// left. Both kinds report failure as INVALID_HANDLE_VALUE, which owns nothing.
+template <typename Object, BOOL (HidPlatform::*Release)(Object)>
+class PlatformObject {
 public:
-    DeviceInfoSet(HidPlatform& platform, HDEVINFO set) : platform_(platform), set_(set) {}
-    DeviceInfoSet(const DeviceInfoSet&) = delete;
-    DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
-    ~DeviceInfoSet() {
-        if (valid()) platform_.destroyDeviceInfoList(set_);
+    PlatformObject(HidPlatform& platform, Object object) : platform_(platform), object_(object) {}
+    PlatformObject(const PlatformObject&) = delete;
+    PlatformObject& operator=(const PlatformObject&) = delete;
+    ~PlatformObject() {
+        if (valid()) (platform_.*Release)(object_);
     }
 
-    bool valid() const { return set_ != INVALID_HANDLE_VALUE; }
-    HDEVINFO get() const { return set_; }
+    bool valid() const { return object_ != INVALID_HANDLE_VALUE; }
+    Object get() const { return object_; }
 
 private:
     HidPlatform& platform_;
-    HDEVINFO set_;
+    Object object_;
 };
 
-// Closes a device handle however its interface's examination is left.
-class DeviceHandle {
-public:
-    DeviceHandle(HidPlatform& platform, HANDLE handle) : platform_(platform), handle_(handle) {}
-    DeviceHandle(const DeviceHandle&) = delete;
-    DeviceHandle& operator=(const DeviceHandle&) = delete;
-    ~DeviceHandle() {
-        if (valid()) platform_.closeHandle(handle_);
-    }
-
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HidPlatform& platform_;
-    HANDLE handle_;
-};
+using DeviceInfoSet = PlatformObject<HDEVINFO, &HidPlatform::destroyDeviceInfoList>;
+using DeviceHandle = PlatformObject<HANDLE, &HidPlatform::closeHandle>;
 
 // One interface's detail record, in a buffer of the size the platform asked
 // for. One zeroed code unit more is allocated behind it, out of the

@@ -37,6 +37,8 @@ struct IdentityCase {
     bool accepted;
 };
 
+void PrintTo(const IdentityCase& c, std::ostream* os) { *os << c.name; }
+
 class Identity : public ::testing::TestWithParam<IdentityCase> {};
 
 TEST_P(Identity, OnlyTheTargetVendorWithATargetProductIsListed) {
@@ -79,6 +81,8 @@ struct SpoilCase {
     Spoil spoil;
     bool opened;  // whether the spoiled interface still gets as far as the open
 };
+
+void PrintTo(const SpoilCase& c, std::ostream* os) { *os << c.name; }
 
 void spoil(FakeInterface& device, Spoil how) {
     switch (how) {
@@ -230,6 +234,8 @@ struct PathCase {
     bool unterminated;
     std::wstring listed;
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class DevicePath : public ::testing::TestWithParam<PathCase> {};
 

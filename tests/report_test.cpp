@@ -90,6 +90,8 @@ struct ReportCase {
     int status;
 };
 
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.found << " found"; }
+
 class Report : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(Report, WritesTheMessagesByteForByteAndReturnsTheStatus) {

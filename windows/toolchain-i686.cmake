@@ -1,17 +1,3 @@
-# Cross-compiles for 32-bit x86 Windows with MinGW-w64; programs built here run under Wine.
-# The posix thread model gives the standard library its threads (GoogleTest
-# needs std::mutex); linked statically, it adds no DLL to the program.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine)
+# 32-bit x86 Windows.
+set(HIDTALLY_MINGW_TARGET i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
