@@ -44,15 +44,14 @@ using DeviceInfoSet = PlatformObject<HDEVINFO, &HidPlatform::destroyDeviceInfoLi
 using DeviceHandle = PlatformObject<HANDLE, &HidPlatform::closeHandle>;
 
 // One interface's detail record, in a buffer of the size the platform asked
-// for. One zeroed code unit more is allocated behind it, out of the
-// platform's reach, so that the path always ends inside the allocation even
-// when the platform leaves it unterminated.
+// for. One code unit more is allocated behind it, out of the platform's
+// reach, so that the path can always be ended inside the allocation even when
+// the platform leaves it unterminated.
 class DetailRecord {
 public:
     explicit DetailRecord(DWORD size)
         : bytes_(new std::byte[std::size_t{size} + sizeof(WCHAR)]), size_(size) {
         record()->cbSize = DetailFixedSize;
-        path()[capacity()] = WCHAR{0};
     }
 
     SP_DEVICE_INTERFACE_DETAIL_DATA_W* record() {

@@ -50,7 +50,7 @@ TargetLayout targetLayout() {
 }
 
 FakeHidPlatform::FakeHidPlatform(std::vector<FakeInterface> interfaces)
-    : interfaces_(std::move(interfaces)), lastReportedSize_(interfaces_.size()) {
+    : interfaces_(std::move(interfaces)) {
     const std::size_t room = 2 * interfaces_.size() + 8;
     violations.reserve(16);
     enumeratedIndexes.reserve(room);
@@ -88,6 +88,7 @@ HDEVINFO FakeHidPlatform::getClassDevs(const GUID* classGuid, PCWSTR enumerator,
     ++setsMade;
     nextIndex_ = 0;
     current_.reset();
+    reportedSize_.reset();
     return FakeSet;
 }
 
@@ -121,6 +122,7 @@ BOOL FakeHidPlatform::enumDeviceInterfaces(HDEVINFO deviceInfoSet, PSP_DEVINFO_D
     enumeratedIndexes.push_back(memberIndex);
     nextIndex_ = memberIndex + 1;
     current_.reset();
+    reportedSize_.reset();
     if (enumerationFailsAt && memberIndex >= *enumerationFailsAt) return FALSE;
     if (memberIndex >= interfaces_.size()) return FALSE;
 
@@ -152,7 +154,6 @@ BOOL FakeHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
     if (deviceInfo != nullptr) violation("SetupDiGetDeviceInterfaceDetailW: a device record was given");
     const FakeInterface* device = interfaceOf(interfaceData, call);
     if (device == nullptr) return FALSE;
-    auto& reported = lastReportedSize_[*current_];
 
     if (detail == nullptr) {
         if (detailSize != 0) violation("size query: buffer size " + std::to_string(detailSize));
@@ -160,15 +161,15 @@ BOOL FakeHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
             violation("size query: no output for the required size");
             return FALSE;
         }
-        reported.reset();
+        reportedSize_.reset();
         if (device->sizeReported) {
             *requiredSize = device->reportedSize.value_or(neededSize(*device));
-            reported = *requiredSize;
+            reportedSize_ = *requiredSize;
         }
         return FALSE;  // no buffer: the real call fails with ERROR_INSUFFICIENT_BUFFER
     }
 
-    if (!reported || detailSize != *reported) {
+    if (!reportedSize_ || detailSize != *reportedSize_) {
         violation("fetch: buffer size " + std::to_string(detailSize) +
                   " is not the size the query reported");
     }

@@ -89,11 +89,12 @@ private:
 
     std::vector<FakeInterface> interfaces_;
     bool setLive_ = false;
-    // Per interface: the size the last size query reported, and the path the
-    // last fetch delivered (what the open must then be given).
-    std::vector<std::optional<DWORD>> lastReportedSize_;
     DWORD nextIndex_ = 0;
+    // The interface just enumerated, the size its size query reported, and
+    // the interface whose path the last fetch delivered (what the open must
+    // then be given).
     std::optional<std::size_t> current_;
+    std::optional<DWORD> reportedSize_;
     std::optional<std::size_t> fetched_;
     // Per handle ever opened: the interface it belongs to, and whether it is open.
     struct Handle {

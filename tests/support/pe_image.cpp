@@ -68,11 +68,10 @@ public:
         }
     }
 
-    // The directory's address and size; a zero address when it is absent.
-    std::pair<std::uint32_t, std::uint32_t> directory(std::uint32_t index) const {
-        if (index >= directoryCount_) return {0, 0};
-        return {file_.at<std::uint32_t>(directories_ + 8 * index),
-                file_.at<std::uint32_t>(directories_ + 8 * index + 4)};
+    // The directory's address; zero when the image has none.
+    std::uint32_t directory(std::uint32_t index) const {
+        if (index >= directoryCount_) return 0;
+        return file_.at<std::uint32_t>(directories_ + 8 * index);
     }
 
     std::size_t offsetOf(std::uint32_t rva) const {
@@ -97,7 +96,7 @@ private:
 std::vector<std::string> dllNames(const Reader& file, const Image& image, std::uint32_t directory,
                                   std::size_t descriptorSize, std::size_t nameField) {
     std::vector<std::string> names;
-    const auto [rva, size] = image.directory(directory);
+    const std::uint32_t rva = image.directory(directory);
     if (rva == 0) return names;
     for (std::size_t d = image.offsetOf(rva);; d += descriptorSize) {
         const std::uint32_t name = file.at<std::uint32_t>(d + nameField);
@@ -110,7 +109,7 @@ std::vector<std::string> dllNames(const Reader& file, const Image& image, std::u
 // The data of the first language of resource type/id, if the image has it.
 std::optional<std::string> resource(const Reader& file, const Image& image, std::uint32_t type,
                                     std::uint32_t id) {
-    const auto [rva, size] = image.directory(2);
+    const std::uint32_t rva = image.directory(2);
     if (rva == 0) return std::nullopt;
     const std::size_t root = image.offsetOf(rva);
     // Finds an entry by id in the directory at `offset` (relative to root).

@@ -22,19 +22,14 @@ hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 check_status() { [ "$1" -eq 1 ] || fail "exit status $1, expected 1"; }
 
 case $case_name in
-    japanese)
-        LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$run" "$program" >"$out" 2>"$err"
+    japanese | arguments)
+        args=()
+        [ "$case_name" = arguments ] && args=(--help /? -n 3 "two words")
+        LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$run" "$program" "${args[@]}" >"$out" 2>"$err"
         status=$?
         check_status $status
         [ "$(hex_of "$out")" = "$no_device_cp932" ] ||
             fail "output bytes: $(hex_of "$out"), expected: $no_device_cp932"
-        ;;
-    arguments)
-        LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "$run" "$program" --help /? -n 3 "two words" >"$out" 2>"$err"
-        status=$?
-        check_status $status
-        [ "$(hex_of "$out")" = "$no_device_cp932" ] ||
-            fail "with arguments, output bytes: $(hex_of "$out"), expected: $no_device_cp932"
         ;;
     minimal-locale)
         # No Japanese in this encoding: the message cannot come out, its line end must.
