@@ -7,8 +7,9 @@
 #include "device_list.h"
 #include "report.h"
 
-// The program has no options: its arguments are accepted and ignored.
-int wmain(int, wchar_t**) {
+namespace {
+
+int scanAndReport() {
     // The user's locale decides the output encoding; on failure the minimal
     // locale stays in force and the paths still come out.
     std::setlocale(LC_ALL, "");
@@ -17,3 +18,12 @@ int wmain(int, wchar_t**) {
     const std::uint32_t count = list.scan();
     return hidtally::report(list, count, stdout);
 }
+
+}  // namespace
+
+// The program has no options: its arguments are accepted and ignored.
+#ifdef _WIN32
+int wmain(int, wchar_t**) { return scanAndReport(); }
+#else
+int main() { return hidtally::posixExitStatus(scanAndReport()); }
+#endif

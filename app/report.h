@@ -12,4 +12,11 @@ class DeviceList;
 // to `out`, and returns the exit status: the count, or 1 when none was found.
 int report(const DeviceList& list, std::uint32_t count, std::FILE* out);
 
+// A POSIX process hands on only the low 8 bits of its exit status, where a
+// count of 256 would read as 0 (none found). There the status stops at 255.
+inline constexpr int LargestPosixStatus = 255;
+constexpr int posixExitStatus(int status) {
+    return status > LargestPosixStatus ? LargestPosixStatus : status;
+}
+
 }  // namespace hidtally

@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(Counts, Report,
                                            ReportCase{12, 12}),
                          [](const auto& test) { return std::to_string(test.param.found) + "_found"; });
 
+// The status a POSIX parent sees is the low 8 bits: 256 found must not read
+// as 0, nor 257 as the 1 of a single board.
+TEST(PosixExitStatus, StopsAt255AndKeepsEverySmallerCount) {
+    DeviceList many;
+    const std::uint32_t count = scanned(many, 256);
+    ReportUnderLocale locale(JapaneseLocale);
+    const int status = locale.run(many, count).status;
+    EXPECT_EQ(status, 256);
+    EXPECT_EQ(posixExitStatus(status), 255);
+
+    for (const int small : {1, 2, 254, 255}) EXPECT_EQ(posixExitStatus(small), small);
+    for (const int large : {257, 511, 65536}) EXPECT_EQ(posixExitStatus(large), 255);
+}
+
 std::vector<std::string> linesOf(const std::string& bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;

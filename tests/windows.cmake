@@ -18,5 +18,5 @@ add_test(NAME hidtally_system_tests COMMAND hidtally_system_tests --gtest_color=
 
 foreach(case japanese arguments minimal-locale)
     add_test(NAME end_to_end.${case}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
 endforeach()

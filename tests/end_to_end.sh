@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs the real program on a machine with no USB-IO2 and checks its output
+# bytes and exit status: hidtally.exe under Wine, against Wine's own HID stack
+# (code page 932, CR LF), or the Linux program on this machine's hidraw
+# directories (UTF-8, LF).
+#   end_to_end.sh PROGRAM japanese|arguments|minimal-locale
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$1
+case_name=$2
+out=$(mktemp)
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+case $program in
+    *.exe)
+        run=("$here/../windows/run-under-wine" "$program")
+        # "USB-IO2が見つかりません" in code page 932, then CR LF.
+        no_device='55 53 42 2d 49 4f 32 82 aa 8c a9 82 c2 82 a9 82 e8 82 dc 82 b9 82 f1 0d 0a'
+        line_end='0d 0a'
+        ;;
+    *)
+        run=("$program")
+        # The same in UTF-8, then LF.
+        no_device='55 53 42 2d 49 4f 32 e3 81 8c e8 a6 8b e3 81 a4 e3 81 8b e3 82 8a e3 81 be e3 81 9b e3 82 93 0a'
+        line_end='0a'
+        if [ -n "$(ls -A /sys/class/hidraw 2>/dev/null)" ]; then
+            echo "this machine has hidraw devices: the no-device output cannot be checked here"
+            exit 77
+        fi
+        ;;
+esac
+
+hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+check_status() { [ "$1" -eq 1 ] || fail "exit status $1, expected 1"; }
+
+case $case_name in
+    japanese | arguments)
+        args=()
+        [ "$case_name" = arguments ] && args=(--help /? -n 3 "two words")
+        LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 "${run[@]}" "${args[@]}" >"$out" 2>"$err"
+        status=$?
+        check_status $status
+        [ "$(hex_of "$out")" = "$no_device" ] ||
+            fail "output bytes: $(hex_of "$out"), expected: $no_device"
+        ;;
+    minimal-locale)
+        # No Japanese in this encoding: the message cannot come out, its line end must.
+        LANG=C LC_ALL=C "${run[@]}" >"$out" 2>"$err"
+        status=$?
+        check_status $status
+        bytes=$(hex_of "$out")
+        case " $bytes" in *" $line_end") ;; *) fail "output does not end with a line end: $bytes" ;; esac
+        [ "$(od -An -tx1 -v "$out" | grep -o '0a' | wc -l)" -eq 1 ] || fail "expected exactly one line: $bytes"
+        case " $bytes" in " 55 53 42 2d 49 4f 32"*) ;; *) fail "the message does not start with USB-IO2: $bytes" ;; esac
+        ;;
+    *)
+        fail "unknown case $case_name"
+        ;;
+esac
+[ ! -s "$err" ] || fail "wrote to standard error: $(cat "$err")"
+echo "passed: $case_name ($(od -An -c "$out" | tr -s ' ' | head -c 200))"
