@@ -19,6 +19,13 @@ constexpr std::size_t PathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, D
 // the interface is skipped like any other failure on its path.
 constexpr DWORD DetailMinimumSize = PathOffset + sizeof(WCHAR);
 
+// The longest path CreateFileW opens is 32767 code units. A larger record is
+// no interface's that could be opened, so it is skipped before anything is
+// allocated for it: that keeps a bogus answer from claiming gigabytes, and
+// the record's size plus the scan's own terminator from wrapping on 32-bit x86.
+constexpr DWORD LongestPathUnits = 32767;
+constexpr DWORD DetailMaximumSize = PathOffset + (LongestPathUnits + 1) * sizeof(WCHAR);
+
 // Owns one object that the platform handed out (the device information set,
 // a device handle) and gives it back through `Release` however its scope is
 // left. Both kinds report failure as INVALID_HANDLE_VALUE, which owns nothing.
@@ -98,7 +105,7 @@ std::unique_ptr<DeviceNode> examine(HidPlatform& platform, HDEVINFO set,
                                     SP_DEVICE_INTERFACE_DATA& interfaceData) {
     DWORD requiredSize = 0;
     platform.getDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &requiredSize, nullptr);
-    if (requiredSize < DetailMinimumSize) return nullptr;
+    if (requiredSize < DetailMinimumSize || requiredSize > DetailMaximumSize) return nullptr;
 
     DetailRecord detail(requiredSize);
     requiredSize = 0;

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <string>
 #include <vector>
@@ -74,7 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // One interface among five is spoiled at a chosen member index; the others
 // are all accepted and must be listed in order around it.
-enum class Spoil { FetchFails, OpenFails, AttributesFail, NoSizeReported, SizeZero, SizeTooSmall, SizeTooShortForAPath };
+enum class Spoil {
+    FetchFails,
+    OpenFails,
+    AttributesFail,
+    NoSizeReported,
+    SizeZero,
+    SizeTooSmall,
+    SizeTooShortForAPath,
+    SizeBeyondAnyPath,
+    SizeAtTheTopOfDword,
+};
+
+// The largest record that can hold a path CreateFileW opens: 32767 code units
+// and the terminator.
+constexpr DWORD LongestPathUnits = 32767;
+constexpr DWORD LargestDetailSize =
+    DWORD{offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)} +
+    (LongestPathUnits + 1) * DWORD{sizeof(WCHAR)};
 
 struct SpoilCase {
     const char* name;
@@ -96,6 +115,9 @@ void spoil(FakeInterface& device, Spoil how) {
         case Spoil::SizeTooShortForAPath:
             device.reportedSize = DWORD{sizeof(DWORD) + sizeof(WCHAR) - 1};
             break;
+        case Spoil::SizeBeyondAnyPath: device.reportedSize = LargestDetailSize + 1; break;
+        // With the scan's own terminator behind it, this size wraps on 32-bit x86.
+        case Spoil::SizeAtTheTopOfDword: device.reportedSize = 0xFFFFFFFF; break;
     }
 }
 
@@ -136,7 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                           SpoilCase{"no_size_reported", Spoil::NoSizeReported, false},
                           SpoilCase{"size_zero", Spoil::SizeZero, false},
                           SpoilCase{"size_below_cbsize", Spoil::SizeTooSmall, false},
-                          SpoilCase{"size_without_room_for_a_path", Spoil::SizeTooShortForAPath, false}),
+                          SpoilCase{"size_without_room_for_a_path", Spoil::SizeTooShortForAPath, false},
+                          SpoilCase{"size_beyond_any_path", Spoil::SizeBeyondAnyPath, false},
+                          SpoilCase{"size_at_the_top_of_dword", Spoil::SizeAtTheTopOfDword, false}),
         ::testing::Values(0, 2, 4)),
     [](const auto& test) {
         return std::string(std::get<0>(test.param).name) + "_at_" +
@@ -269,7 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"odd_buffer_size", hidPath(0), 3, false, hidPath(0)},
         PathCase{"unterminated", hidPath(0), 0, true, hidPath(0)},
         PathCase{"unterminated_with_half_unit", hidPath(0), 1, true, hidPath(0)},
+        // What the platform filled is the path, to the buffer's last whole unit.
+        PathCase{"unterminated_in_a_larger_buffer", hidPath(0), 9, true,
+                 hidPath(0) + std::wstring(8 / sizeof(WCHAR), FakeHidPlatform::fillerUnit())},
         PathCase{"single_character", L"x", {}, false, L"x"},
+        PathCase{"longest_openable", std::wstring(LongestPathUnits, L'p'), {}, false,
+                 std::wstring(LongestPathUnits, L'p')},
         PathCase{"embedded_zero_ends_it", std::wstring(L"\\\\?\\hid#a\0b", 11), {}, false,
                  L"\\\\?\\hid#a"}),
     [](const auto& test) { return std::string(test.param.name); });
@@ -302,11 +331,20 @@ TEST_P(Release, FreesEveryNodeAndPath) {
 
 INSTANTIATE_TEST_SUITE_P(Counts, Release, ::testing::Values(0, 1, 3, 50));
 
-// Memory running out at any allocation of a scan: the exception leaves the
-// scan, and the handles, the set and every byte are released on the way out.
+// Memory running out at any allocation of a scan over interfaces of every
+// kind: the exception leaves the scan; the handles, the set and every byte
+// are released on the way out; the list holds the nodes appended before it,
+// in order, and is released at the end of its scope.
 TEST(Scan, OutOfMemoryAtEveryAllocationReleasesEverything) {
-    std::vector<FakeInterface> devices = {accepted(0), foreign(1), accepted(2, 0x0121)};
-    devices[1].openFails = true;
+    std::vector<FakeInterface> devices = {accepted(0), foreign(1),        accepted(2),
+                                          accepted(3), accepted(4, 0x0121), accepted(5),
+                                          accepted(6), accepted(7)};
+    devices[2].openFails = true;
+    devices[3].fetchFails = true;
+    devices[5].attributesFail = true;
+    devices[6].sizeReported = false;
+    const std::vector<std::wstring> found = {hidPath(0), hidPath(4, 0x1352, 0x0121), hidPath(7)};
+
     std::int64_t failing = 1;
     for (;; ++failing) {
         ASSERT_LT(failing, 100) << "the scan never completed";
@@ -324,8 +362,14 @@ TEST(Scan, OutOfMemoryAtEveryAllocationReleasesEverything) {
                 }
                 failAllocation(0);
                 std::string fault;
-                pathsOf(list, &fault);
+                const std::vector<std::wstring> listed = pathsOf(list, &fault);
                 EXPECT_EQ(fault, "") << "allocation " << failing;
+                ASSERT_LE(listed.size(), found.size());
+                EXPECT_TRUE(std::equal(listed.begin(), listed.end(), found.begin()))
+                    << "allocation " << failing;
+                if (!threw) {
+                    EXPECT_EQ(listed, found);
+                }
             }
             EXPECT_THAT(platform.violations, IsEmpty()) << "allocation " << failing;
             EXPECT_TRUE(platform.allReleased()) << "allocation " << failing;
@@ -334,9 +378,10 @@ TEST(Scan, OutOfMemoryAtEveryAllocationReleasesEverything) {
         EXPECT_EQ(allocations().live, before.live) << "allocation " << failing;
         if (!threw) break;
     }
-    // A detail buffer for each of the three interfaces, and a node and a path
-    // for each of the two accepted: seven allocations, all of them survived.
-    EXPECT_EQ(failing, 8);
+    // A detail buffer for each of the seven interfaces that report a size,
+    // and a node and a path for each of the three accepted: thirteen
+    // allocations, every one of them survived.
+    EXPECT_EQ(failing, 14);
 }
 
 }  // namespace

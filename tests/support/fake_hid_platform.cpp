@@ -1,5 +1,6 @@
 #include "fake_hid_platform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,6 +64,12 @@ FakeHidPlatform::Handle* FakeHidPlatform::handleOf(HANDLE handle) {
     if (value < 0x10000 || (value - 0x10000) % 0x10 != 0) return nullptr;
     const std::size_t n = (value - 0x10000) / 0x10;
     return n < handles_.size() ? &handles_[n] : nullptr;
+}
+
+WCHAR FakeHidPlatform::fillerUnit() {
+    WCHAR unit;
+    std::memset(&unit, 0xA5, sizeof unit);
+    return unit;
 }
 
 DWORD FakeHidPlatform::exactSize(const std::wstring& path) {
@@ -204,6 +211,16 @@ BOOL FakeHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
     }
     if (requiredSize != nullptr) *requiredSize = needed;
     fetched_ = *current_;
+    // What a reader finds: the path up to its first zero; with no terminator
+    // written, the filler behind it too, to the last whole unit of the buffer.
+    const std::size_t zero = device->path.find(L'\0');
+    if (zero != std::wstring::npos) {
+        deliveredLength_ = zero;
+    } else if (!device->unterminated) {
+        deliveredLength_ = device->path.size();
+    } else {
+        deliveredLength_ = (detailSize - PathOffset) / sizeof(WCHAR);
+    }
     return TRUE;
 }
 
@@ -216,11 +233,12 @@ HANDLE FakeHidPlatform::createFile(LPCWSTR path, DWORD access, DWORD shareMode,
     }
     const FakeInterface& device = interfaces_[*fetched_];
     openedInterfaces.push_back(*fetched_);
-    // The path as delivered: up to its terminator, or the whole path when the
-    // fetch wrote none (the scan must then have terminated it itself).
-    const std::size_t delivered = device.path.find(L'\0');
-    const std::size_t length = delivered == std::wstring::npos ? device.path.size() : delivered;
-    if (std::wcslen(path) != length || device.path.compare(0, length, path, length) != 0) {
+    // The path as delivered, which the scan must have terminated itself where
+    // the fetch wrote no terminator.
+    const std::size_t own = std::min(deliveredLength_, device.path.size());
+    if (std::wcslen(path) != deliveredLength_ || device.path.compare(0, own, path, own) != 0 ||
+        !std::all_of(path + own, path + deliveredLength_,
+                     [](WCHAR unit) { return unit == fillerUnit(); })) {
         violation("CreateFileW: not the fetched device path");
     }
     if (access != (0x80000000u | 0x40000000u)) {

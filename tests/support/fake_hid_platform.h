@@ -34,7 +34,8 @@ struct FakeInterface {
     // value. With sizeReported false the query writes no size at all.
     std::optional<DWORD> reportedSize;
     bool sizeReported = true;
-    // The fetch fills the whole path area and writes no terminator.
+    // The fetch writes no terminator: a larger buffer than the path needs
+    // holds filler units behind it, to the end.
     bool unterminated = false;
 
     bool fetchFails = false;
@@ -64,6 +65,8 @@ public:
 
     // The bytes an exact size query reports for this path.
     static DWORD exactSize(const std::wstring& path);
+    // The unit the fetch fills the buffer with behind what it delivers.
+    static WCHAR fillerUnit();
 
     void getHidGuid(GUID* hidGuid) override;
     HDEVINFO getClassDevs(const GUID* classGuid, PCWSTR enumerator, HWND parent,
@@ -96,6 +99,7 @@ private:
     std::optional<std::size_t> current_;
     std::optional<DWORD> reportedSize_;
     std::optional<std::size_t> fetched_;
+    std::size_t deliveredLength_ = 0;
     // Per handle ever opened: the interface it belongs to, and whether it is open.
     struct Handle {
         std::size_t interface;
