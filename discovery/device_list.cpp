@@ -76,7 +76,8 @@ public:
     // A copy of the path that reads no further than the platform filled.
     std::unique_ptr<wchar_t[]> copyPath() {
         const WCHAR* begin = path();
-        const std::size_t length = std::find(begin, begin + capacity(), WCHAR{0}) - begin;
+        const auto length =
+            static_cast<std::size_t>(std::find(begin, begin + capacity(), WCHAR{0}) - begin);
         std::unique_ptr<wchar_t[]> copy(new wchar_t[length + 1]);
         std::copy(begin, begin + length, copy.get());
         copy[length] = L'\0';

@@ -132,10 +132,10 @@ TEST_P(SkippedInterface, IsLeftOutAndTheWalkGoesOn) {
         devices.push_back(accepted(i, i % 2 ? 0x0121 : 0x0120));
         if (i == spoiled) {
             spoil(devices.back(), c.spoil);
-            if (c.opened) expectedOpened.push_back(i);
+            if (c.opened) expectedOpened.push_back(static_cast<std::size_t>(i));
         } else {
             expected.push_back(devices.back().path);
-            expectedOpened.push_back(i);
+            expectedOpened.push_back(static_cast<std::size_t>(i));
         }
     }
     FakeHidPlatform platform(devices);
