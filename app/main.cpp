@@ -6,6 +6,9 @@
 
 #include "device_list.h"
 #include "report.h"
+#ifdef _WIN32
+#include "library_search.h"
+#endif
 
 namespace {
 
@@ -23,7 +26,10 @@ int scanAndReport() {
 
 // The program has no options: its arguments are accepted and ignored.
 #ifdef _WIN32
-int wmain(int, wchar_t**) { return scanAndReport(); }
+int wmain(int, wchar_t**) {
+    hidtally::restrictLibrarySearch();
+    return scanAndReport();
+}
 #else
 int main() { return hidtally::posixExitStatus(scanAndReport()); }
 #endif

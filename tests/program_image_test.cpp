@@ -14,8 +14,8 @@ namespace hidtally::testing {
 namespace {
 
 using ::testing::Contains;
-using ::testing::IsEmpty;
 using ::testing::IsSubsetOf;
+using ::testing::UnorderedElementsAre;
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -51,12 +51,18 @@ TEST_F(Program, IsAConsoleProgramForThisTarget) {
     EXPECT_EQ(image().subsystem, 3);  // Windows console
 }
 
-TEST_F(Program, ImportsOnlyWindowsSystemDlls) {
-    const std::vector<std::string> system = {"kernel32.dll", "msvcrt.dll", "setupapi.dll", "hid.dll"};
-    EXPECT_THAT(lower(image().imports), IsSubsetOf(system));
+// The DLLs loaded before the entry function runs are Windows' known DLLs,
+// which always come from the system; HID, which is not, is loaded on first
+// use, after the entry function has restricted the search.
+TEST_F(Program, ImportsOnlyKnownDllsAndLoadsHidOnFirstUse) {
+    const std::vector<std::string> known = {"kernel32.dll", "msvcrt.dll", "setupapi.dll"};
+    EXPECT_THAT(lower(image().imports), IsSubsetOf(known));
     EXPECT_THAT(lower(image().imports), Contains("setupapi.dll"));
-    EXPECT_THAT(lower(image().imports), Contains("hid.dll"));
-    EXPECT_THAT(image().delayImports, IsEmpty());
+
+    ASSERT_EQ(image().delayLoads.size(), 1u);
+    EXPECT_EQ(lower(image().delayLoads[0].dll), "hid.dll");
+    EXPECT_THAT(image().delayLoads[0].functions,
+                UnorderedElementsAre("HidD_GetHidGuid", "HidD_GetAttributes"));
 }
 
 TEST_F(Program, EmbedsTheManifestAskingForTheInvokersRightsAndNoUiAccess) {

@@ -20,3 +20,20 @@ foreach(case japanese arguments minimal-locale)
     add_test(NAME end_to_end.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
 endforeach()
+
+# A hid.dll planted beside the program, and a program that imports HID the
+# usual way to show that the plant is taken where the search is not
+# restricted. Both stay in a folder of their own, away from the test
+# programs, which do not restrict their search.
+add_library(hidtally_planted_hid SHARED wine/planted_hid.c)
+set_target_properties(hidtally_planted_hid PROPERTIES PREFIX "" OUTPUT_NAME hid
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+target_link_options(hidtally_planted_hid PRIVATE -Wl,--kill-at -static-libgcc)
+add_executable(hidtally_unprotected_hid_user wine/unprotected_hid_user.c)
+set_target_properties(hidtally_unprotected_hid_user PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+target_link_libraries(hidtally_unprotected_hid_user PRIVATE hid)
+target_link_options(hidtally_unprotected_hid_user PRIVATE -static-libgcc)
+add_test(NAME planted_hid_dll
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted_hid_dll.sh $<TARGET_FILE:hidtally>
+                 $<TARGET_FILE:hidtally_planted_hid> $<TARGET_FILE:hidtally_unprotected_hid_user>)

@@ -1,6 +1,7 @@
 #include "pe_image.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,7 @@ public:
         const std::uint16_t magic = file.at<std::uint16_t>(optional);
         if (magic != 0x10B && magic != 0x20B) throw std::runtime_error("unknown optional header");
         subsystem = file.at<std::uint16_t>(optional + 68);
+        wide = magic == 0x20B;
         const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
         directoryCount_ = file.at<std::uint32_t>(optional + (magic == 0x20B ? 108 : 92));
         directories_ = directories;
@@ -83,8 +85,17 @@ public:
         throw std::runtime_error("address outside every section");
     }
 
+    // Whether an address lies in the image's sections.
+    bool maps(std::uint32_t rva) const {
+        return std::any_of(sections_.begin(), sections_.end(), [&](const Section& s) {
+            return rva >= s.virtualAddress && rva - s.virtualAddress < std::max(s.virtualSize, s.rawSize);
+        });
+    }
+    const std::vector<Section>& sections() const { return sections_; }
+
     std::uint16_t machine = 0;
     std::uint16_t subsystem = 0;
+    bool wide = false;  // PE32+: 64-bit thunks
 
 private:
     const Reader& file_;
@@ -104,6 +115,50 @@ std::vector<std::string> dllNames(const Reader& file, const Image& image, std::u
         names.push_back(file.text(image.offsetOf(name)));
     }
     return names;
+}
+
+// The delay-load descriptors of the image, wherever they stand. The GNU
+// linker does not enter them in the delay-import directory, so each section
+// is searched for the descriptor's shape: attributes 1 (addresses are RVAs),
+// the RVA of a DLL name, and the RVAs of its address and name tables.
+std::vector<DelayLoad> delayLoads(const Reader& file, const Image& image) {
+    std::vector<DelayLoad> loads;
+    for (const Section& section : image.sections()) {
+        for (std::uint32_t at = 0; at + 32 <= section.rawSize; at += 4) {
+            const std::size_t d = section.rawOffset + at;
+            if (file.at<std::uint32_t>(d) != 1) continue;
+            const std::uint32_t name = file.at<std::uint32_t>(d + 4);
+            const std::uint32_t moduleHandle = file.at<std::uint32_t>(d + 8);
+            const std::uint32_t addresses = file.at<std::uint32_t>(d + 12);
+            const std::uint32_t names = file.at<std::uint32_t>(d + 16);
+            if (!image.maps(name) || !image.maps(moduleHandle) || !image.maps(addresses) ||
+                !image.maps(names)) {
+                continue;
+            }
+            DelayLoad load;
+            load.dll = file.text(image.offsetOf(name));
+            const std::size_t suffix = load.dll.size() < 4 ? 0 : load.dll.size() - 4;
+            std::string extension = load.dll.substr(suffix);
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (extension != ".dll") continue;
+            const std::size_t thunk = image.wide ? 8 : 4;
+            for (std::size_t t = image.offsetOf(names);; t += thunk) {
+                const std::uint64_t entry = image.wide ? file.at<std::uint64_t>(t)
+                                                       : file.at<std::uint32_t>(t);
+                if (entry == 0) break;
+                const std::uint64_t byOrdinal = image.wide ? 1ull << 63 : 1ull << 31;
+                if (entry & byOrdinal) {  // by ordinal: its number stands for the name
+                    load.functions.push_back(std::to_string(entry & 0xFFFF));
+                } else {
+                    load.functions.push_back(
+                        file.text(image.offsetOf(static_cast<std::uint32_t>(entry)) + 2));
+                }
+            }
+            loads.push_back(std::move(load));
+        }
+    }
+    return loads;
 }
 
 // The data of the first language of resource type/id, if the image has it.
@@ -152,7 +207,7 @@ PeReading readPeImage(const std::string& path) {
         reading.image.machine = image.machine;
         reading.image.subsystem = image.subsystem;
         reading.image.imports = dllNames(file, image, 1, 20, 12);
-        reading.image.delayImports = dllNames(file, image, 13, 32, 4);
+        reading.image.delayLoads = delayLoads(file, image);
         reading.image.manifest = resource(file, image, 24, 1);
     } catch (const std::exception& e) {
         reading.error = path + ": " + e.what();

@@ -1,5 +1,5 @@
 // Reads what the tests check of a built Windows program: its machine type,
-// subsystem, imported DLLs and embedded application manifest.
+// subsystem, imported and delay-loaded DLLs and embedded application manifest.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,17 @@
 
 namespace hidtally::testing {
 
+// One DLL that the image loads on first use, and the functions it takes from it.
+struct DelayLoad {
+    std::string dll;
+    std::vector<std::string> functions;
+};
+
 struct PeImage {
     std::uint16_t machine = 0;    // IMAGE_FILE_MACHINE_AMD64 0x8664, _I386 0x014C
     std::uint16_t subsystem = 0;  // IMAGE_SUBSYSTEM_WINDOWS_CUI 3
     std::vector<std::string> imports;         // DLL names, as the import table gives them
-    std::vector<std::string> delayImports;    // DLL names of the delay-load table
+    std::vector<DelayLoad> delayLoads;
     std::optional<std::string> manifest;      // RT_MANIFEST resource id 1
 };
 
