@@ -9,6 +9,14 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#define processId _getpid
+#else
+#include <unistd.h>
+#define processId getpid
+#endif
+
 #include "device_list.h"
 #include "fake_hid_platform.h"
 #include "interfaces.h"
@@ -54,8 +62,10 @@ public:
     bool failed() const { return failed_; }
 
     Written run(const DeviceList& list, std::uint32_t count) {
+        // ctest runs cases in parallel processes: each writes files of its own.
         const auto file = std::filesystem::temp_directory_path() /
-                          ("hidtally-report-" + std::to_string(++runs_) + ".txt");
+                          ("hidtally-report-" + std::to_string(processId()) + "-" +
+                           std::to_string(++runs_) + ".txt");
         Written written{};
         std::FILE* out = std::fopen(file.string().c_str(), "w");
         if (out == nullptr) return {"<cannot open " + file.string() + ">", -1};
@@ -63,6 +73,7 @@ public:
         std::fclose(out);
 
         std::FILE* in = std::fopen(file.string().c_str(), "rb");
+        if (in == nullptr) return {"<cannot read " + file.string() + ">", -1};
         char buffer[4096];
         std::size_t got;
         while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) written.bytes.append(buffer, got);
