@@ -50,14 +50,27 @@ private:
 using DeviceInfoSet = PlatformObject<HDEVINFO, &HidPlatform::destroyDeviceInfoList>;
 using DeviceHandle = PlatformObject<HANDLE, &HidPlatform::closeHandle>;
 
-// One interface's detail record, in a buffer of the size the platform asked
-// for. One code unit more is allocated behind it, out of the platform's
-// reach, so that the path can always be ended inside the allocation even when
-// the platform leaves it unterminated.
+// The detail record of the interface being examined. One buffer serves the
+// whole scan: made for the first interface and made anew only when a later
+// one needs more, so that a long scan does not churn the heap with a buffer
+// per interface between the nodes and paths it keeps. One code unit more is
+// allocated behind the record, out of the platform's reach, so that the path
+// can always be ended inside the allocation even when the platform leaves it
+// unterminated.
 class DetailRecord {
 public:
-    explicit DetailRecord(DWORD size)
-        : bytes_(new std::byte[std::size_t{size} + sizeof(WCHAR)]), size_(size) {
+    // Readies the buffer for a record of `size` bytes: cleared, so that
+    // nothing of an earlier interface can be read as part of this one, and
+    // with cbSize set.
+    void prepare(DWORD size) {
+        const std::size_t bytes = std::size_t{size} + sizeof(WCHAR);
+        if (size > capacity_) {
+            bytes_ = std::make_unique<std::byte[]>(bytes);
+            capacity_ = size;
+        } else {
+            std::fill_n(bytes_.get(), bytes, std::byte{0});
+        }
+        size_ = size;
         record()->cbSize = DetailFixedSize;
     }
 
@@ -69,7 +82,7 @@ public:
     // After a fetch: the path, terminated within what the platform filled or
     // by the unit behind it. A trailing half unit is not part of any path.
     const WCHAR* terminatedPath() {
-        path()[capacity()] = WCHAR{0};
+        path()[units()] = WCHAR{0};
         return path();
     }
 
@@ -77,7 +90,7 @@ public:
     std::unique_ptr<wchar_t[]> copyPath() {
         const WCHAR* begin = path();
         const auto length =
-            static_cast<std::size_t>(std::find(begin, begin + capacity(), WCHAR{0}) - begin);
+            static_cast<std::size_t>(std::find(begin, begin + units(), WCHAR{0}) - begin);
         std::unique_ptr<wchar_t[]> copy(new wchar_t[length + 1]);
         std::copy(begin, begin + length, copy.get());
         copy[length] = L'\0';
@@ -87,10 +100,11 @@ public:
 private:
     WCHAR* path() { return reinterpret_cast<WCHAR*>(bytes_.get() + PathOffset); }
     // Whole code units of the path that the platform may fill.
-    std::size_t capacity() const { return (size_ - PathOffset) / sizeof(WCHAR); }
+    std::size_t units() const { return (size_ - PathOffset) / sizeof(WCHAR); }
 
     std::unique_ptr<std::byte[]> bytes_;
-    DWORD size_;
+    DWORD capacity_ = 0;
+    DWORD size_ = 0;
 };
 
 bool isAccepted(const HIDD_ATTRIBUTES& attributes) {
@@ -100,15 +114,15 @@ bool isAccepted(const HIDD_ATTRIBUTES& attributes) {
 }
 
 // Examines the enumerated interface and returns its node when it has an
-// accepted identity, or null when it is to be skipped. The detail buffer and
-// the handle are released on every way out.
+// accepted identity, or null when it is to be skipped. The handle is
+// released on every way out.
 std::unique_ptr<DeviceNode> examine(HidPlatform& platform, HDEVINFO set,
-                                    SP_DEVICE_INTERFACE_DATA& interfaceData) {
+                                    SP_DEVICE_INTERFACE_DATA& interfaceData, DetailRecord& detail) {
     DWORD requiredSize = 0;
     platform.getDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &requiredSize, nullptr);
     if (requiredSize < DetailMinimumSize || requiredSize > DetailMaximumSize) return nullptr;
 
-    DetailRecord detail(requiredSize);
+    detail.prepare(requiredSize);
     requiredSize = 0;
     if (!platform.getDeviceInterfaceDetail(set, &interfaceData, detail.record(), detail.size(),
                                            &requiredSize, nullptr)) {
@@ -161,6 +175,7 @@ std::uint32_t DeviceList::scan(HidPlatform& platform) {
                                                       DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (!set.valid()) return 0;
 
+    DetailRecord detail;
     std::uint32_t count = 0;
     for (DWORD memberIndex = 0;; ++memberIndex) {
         SP_DEVICE_INTERFACE_DATA interfaceData{};
@@ -170,7 +185,7 @@ std::uint32_t DeviceList::scan(HidPlatform& platform) {
                                            &interfaceData)) {
             break;
         }
-        if (auto node = examine(platform, set.get(), interfaceData)) {
+        if (auto node = examine(platform, set.get(), interfaceData, detail)) {
             append(std::move(node));
             ++count;
         }

@@ -339,6 +339,7 @@ TEST(Scan, OutOfMemoryAtEveryAllocationReleasesEverything) {
     std::vector<FakeInterface> devices = {accepted(0), foreign(1),        accepted(2),
                                           accepted(3), accepted(4, 0x0121), accepted(5),
                                           accepted(6), accepted(7)};
+    devices[1].path += L"#a-longer-path-than-the-first";  // the detail buffer must grow for it
     devices[2].openFails = true;
     devices[3].fetchFails = true;
     devices[5].attributesFail = true;
@@ -378,10 +379,10 @@ TEST(Scan, OutOfMemoryAtEveryAllocationReleasesEverything) {
         EXPECT_EQ(allocations().live, before.live) << "allocation " << failing;
         if (!threw) break;
     }
-    // A detail buffer for each of the seven interfaces that report a size,
-    // and a node and a path for each of the three accepted: thirteen
-    // allocations, every one of them survived.
-    EXPECT_EQ(failing, 14);
+    // The detail buffer, made for the first interface and again for the
+    // longer second one, and a node and a path for each of the three
+    // accepted: eight allocations, every one of them survived.
+    EXPECT_EQ(failing, 9);
 }
 
 }  // namespace

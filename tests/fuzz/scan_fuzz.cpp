@@ -128,6 +128,7 @@ Expected model(const Script& script) {
     constexpr std::size_t Offset = PathOffset;
     constexpr DWORD Smallest = Offset + sizeof(WCHAR);
     constexpr DWORD Largest = Offset + 32768 * sizeof(WCHAR);
+    DWORD buffer = 0;  // the largest record the scan has made room for
     for (DWORD index = 0;; ++index) {
         expected.enumerated.push_back(index);
         if (script.failsAt && index >= *script.failsAt) break;
@@ -136,7 +137,10 @@ Expected model(const Script& script) {
         if (!device.sizeReported) continue;
         const DWORD size = *device.reportedSize;
         if (size < Smallest || size > Largest) continue;
-        ++expected.allocations;  // the detail buffer
+        if (size > buffer) {  // the detail buffer, made or made larger
+            ++expected.allocations;
+            buffer = size;
+        }
 
         const std::size_t units = device.path.size() + (device.unterminated ? 0 : 1);
         if (device.fetchFails || size < Offset + units * sizeof(WCHAR)) continue;
@@ -204,7 +208,7 @@ void run(const Script& script) {
             check(platform.openedInterfaces.size() == static_cast<std::size_t>(expected.opened),
                   "each fetched interface opened once");
             check(made == expected.allocations,
-                  "one allocation per examined interface, three per accepted one");
+                  "a detail buffer only when a record needs more room, two per accepted one");
         } else {
             const auto complete = std::count_if(
                 expected.completeAfter.begin(), expected.completeAfter.end(),
