@@ -1,6 +1,6 @@
-// The scan's cost per interface, over a platform that answers every call at
-// once, with none or all of the interfaces accepted. Each iteration is one
-// whole run of a list: the scan and the release of what it found.
+// The scan's cost and heap allocations per interface, over a platform that
+// answers every call at once, with none or all of the interfaces accepted:
+// the scan alone (`Scan`) and a whole run of a list (`ScanAndRelease`).
 //
 //   cmake --build --preset host --target hidtally_scan_benchmark
 //   build/host/bench/hidtally_scan_benchmark
@@ -81,7 +81,7 @@ double allocationsPerInterface(ImmediatePlatform& platform, DWORD interfaces, bo
     return static_cast<double>(testing::allocations().made - before) / interfaces;
 }
 
-void report(benchmark::State& state, double allocations, std::int64_t interfacesPerIteration) {
+void setCounters(benchmark::State& state, double allocations, std::int64_t interfacesPerIteration) {
     state.counters["time_per_interface"] = benchmark::Counter(
         static_cast<double>(interfacesPerIteration),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -103,7 +103,7 @@ void ScanAndRelease(benchmark::State& state) {
         benchmark::DoNotOptimize(list.scan(platform));
         benchmark::ClobberMemory();
     }
-    report(state, allocations, interfaces);
+    setCounters(state, allocations, interfaces);
 }
 
 // The scan alone, at an equal footprint: each iteration scans a million
@@ -133,7 +133,7 @@ void Scan(benchmark::State& state) {
         lists.reset();
         state.ResumeTiming();
     }
-    report(state, allocations, Footprint);
+    setCounters(state, allocations, Footprint);
 }
 
 BENCHMARK(Scan)

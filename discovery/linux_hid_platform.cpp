@@ -99,18 +99,15 @@ HDEVINFO LinuxHidPlatform::getClassDevs(const GUID* classGuid, PCWSTR enumerator
     // No class directory: hidraw has no node at all, so no interface is present.
     std::error_code error;
     std::vector<std::pair<unsigned, std::string>> entries;
-    if (std::filesystem::exists(classDirectory_, error)) {
-        std::filesystem::directory_iterator entry(classDirectory_, error);
-        if (error) return INVALID_HANDLE_VALUE;
-        for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-            std::string name = entry->path().filename().native();
-            unsigned number = 0;
-            if (hidrawNumber(name, number)) entries.emplace_back(number, std::move(name));
-        }
-        if (error) return INVALID_HANDLE_VALUE;
-    } else if (error) {
-        return INVALID_HANDLE_VALUE;
+    std::filesystem::directory_iterator entry(classDirectory_, error);
+    if (error == std::errc::no_such_file_or_directory) error.clear();
+    if (error) return INVALID_HANDLE_VALUE;
+    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        std::string name = entry->path().filename().native();
+        unsigned number = 0;
+        if (hidrawNumber(name, number)) entries.emplace_back(number, std::move(name));
     }
+    if (error) return INVALID_HANDLE_VALUE;
     std::sort(entries.begin(), entries.end());
 
     auto set = std::make_unique<InterfaceSet>();

@@ -104,13 +104,13 @@ private:
     std::vector<Section> sections_;
 };
 
-std::vector<std::string> dllNames(const Reader& file, const Image& image, std::uint32_t directory,
-                                  std::size_t descriptorSize, std::size_t nameField) {
+// The DLL names of the import table: 20-byte descriptors, the name's RVA at 12.
+std::vector<std::string> importedDlls(const Reader& file, const Image& image) {
     std::vector<std::string> names;
-    const std::uint32_t rva = image.directory(directory);
+    const std::uint32_t rva = image.directory(1);
     if (rva == 0) return names;
-    for (std::size_t d = image.offsetOf(rva);; d += descriptorSize) {
-        const std::uint32_t name = file.at<std::uint32_t>(d + nameField);
+    for (std::size_t d = image.offsetOf(rva);; d += 20) {
+        const std::uint32_t name = file.at<std::uint32_t>(d + 12);
         if (name == 0) break;
         names.push_back(file.text(image.offsetOf(name)));
     }
@@ -137,11 +137,12 @@ std::vector<DelayLoad> delayLoads(const Reader& file, const Image& image) {
             }
             DelayLoad load;
             load.dll = file.text(image.offsetOf(name));
-            const std::size_t suffix = load.dll.size() < 4 ? 0 : load.dll.size() - 4;
-            std::string extension = load.dll.substr(suffix);
-            std::transform(extension.begin(), extension.end(), extension.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-            if (extension != ".dll") continue;
+            const std::string dll = ".dll";
+            if (load.dll.size() < dll.size() ||
+                !std::equal(dll.begin(), dll.end(), load.dll.end() - long(dll.size()),
+                            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+                continue;
+            }
             const std::size_t thunk = image.wide ? 8 : 4;
             for (std::size_t t = image.offsetOf(names);; t += thunk) {
                 const std::uint64_t entry = image.wide ? file.at<std::uint64_t>(t)
@@ -206,7 +207,7 @@ PeReading readPeImage(const std::string& path) {
         const Image image(file);
         reading.image.machine = image.machine;
         reading.image.subsystem = image.subsystem;
-        reading.image.imports = dllNames(file, image, 1, 20, 12);
+        reading.image.imports = importedDlls(file, image);
         reading.image.delayLoads = delayLoads(file, image);
         reading.image.manifest = resource(file, image, 24, 1);
     } catch (const std::exception& e) {
