@@ -303,6 +303,68 @@ INSTANTIATE_TEST_SUITE_P(
                  L"\\\\?\\hid#a"}),
     [](const auto& test) { return std::string(test.param.name); });
 
+// The smallest record a size query can answer without skipping: cbSize and
+// a terminator, an empty path. It is fetched and the open is tried with that
+// empty path, which Windows refuses like any name it cannot open; the walk
+// goes on.
+TEST(DevicePath, EmptyRecordIsFetchedAndItsRefusedOpenSkipsIt) {
+    FakeInterface empty = accepted(1);
+    empty.path = L"";
+    empty.openFails = true;
+    ASSERT_EQ(FakeHidPlatform::exactSize(empty.path),
+              DWORD{offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath)} + DWORD{sizeof(WCHAR)});
+    FakeHidPlatform platform({accepted(0), empty, accepted(2)});
+    DeviceList list;
+
+    EXPECT_EQ(list.scan(platform), 2u);
+    EXPECT_THAT(pathsOf(list), ElementsAre(hidPath(0), hidPath(2)));
+    EXPECT_THAT(platform.openedInterfaces, ElementsAre(0u, 1u, 2u));
+    expectCleanScan(platform, list);
+}
+
+// The detail buffer is made anew only for a record larger than any before:
+// over many records of one size it is made once, and beyond it a scan
+// allocates only the node and the path of each accepted interface.
+TEST(DetailBuffer, IsMadeOnceForRecordsOfOneSize) {
+    std::vector<FakeInterface> devices;
+    int acceptedCount = 0;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 4 == 3) {
+            devices.push_back(accepted(i, 0x0121));
+            ++acceptedCount;
+        } else {
+            devices.push_back(foreign(i, 0x045E, 0x0120));
+        }
+        ASSERT_EQ(FakeHidPlatform::exactSize(devices.back().path),
+                  FakeHidPlatform::exactSize(devices.front().path));
+    }
+    FakeHidPlatform platform(devices);
+    DeviceList list;
+
+    const AllocationCount before = allocations();
+    ASSERT_EQ(list.scan(platform), static_cast<std::uint32_t>(acceptedCount));
+    EXPECT_EQ(allocations().made - before.made, 1 + 2 * acceptedCount);
+    expectCleanScan(platform, list);
+}
+
+// A record that fits in the buffer an earlier, longer one needed, from a
+// platform that writes its path and nothing more: the path ends where the
+// platform stopped, with nothing of the earlier record behind it.
+TEST(DetailBuffer, ShorterRecordCarriesNothingOfAnEarlierOne) {
+    FakeInterface longer = foreign(0);
+    longer.path += L"#with-a-tail-much-longer-than-the-next-record-needs";
+    FakeInterface shorter = accepted(1);
+    shorter.writesOnlyThePath = true;
+    shorter.reportedSize = FakeHidPlatform::exactSize(shorter.path) + 40;
+    ASSERT_LT(*shorter.reportedSize, FakeHidPlatform::exactSize(longer.path));
+    FakeHidPlatform platform({longer, shorter, accepted(2)});
+    DeviceList list;
+
+    EXPECT_EQ(list.scan(platform), 2u);
+    EXPECT_THAT(pathsOf(list), ElementsAre(hidPath(1), hidPath(2)));
+    expectCleanScan(platform, list);
+}
+
 // Releasing a list frees exactly its n paths and n nodes, and a scan keeps
 // nothing else: after list and platform are gone, nothing is left allocated.
 class Release : public ::testing::TestWithParam<int> {};

@@ -37,3 +37,28 @@ target_link_options(hidtally_unprotected_hid_user PRIVATE -static-libgcc)
 add_test(NAME planted_hid_dll
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted_hid_dll.sh $<TARGET_FILE:hidtally>
                  $<TARGET_FILE:hidtally_planted_hid> $<TARGET_FILE:hidtally_unprotected_hid_user>)
+
+# Simulated boards under Wine's own HID stack: an object preloaded into the
+# session's Unix side, built for this machine with its own C compiler, and a
+# lister that tells the tests what SetupAPI presents.
+find_program(HIDTALLY_HOST_CC NAMES cc gcc REQUIRED)
+set(simulated_boards ${CMAKE_CURRENT_BINARY_DIR}/wine/libhidtally_simulated_boards.so)
+add_custom_command(
+    OUTPUT ${simulated_boards}
+    COMMAND ${HIDTALLY_HOST_CC} -shared -fPIC -O2 -Wall -Wextra -std=gnu11
+            -o ${simulated_boards} ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.c -ldl
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.c
+    COMMENT "Simulated boards for Wine's HID bus driver (host object)")
+add_custom_target(hidtally_simulated_boards ALL DEPENDS ${simulated_boards})
+
+add_executable(hid_lister wine/hid_lister.c)
+set_target_properties(hid_lister PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/wine)
+target_link_libraries(hid_lister PRIVATE setupapi hid)
+target_link_options(hid_lister PRIVATE -static-libgcc)
+
+foreach(scenario two-boards-and-a-foreign-one one-board one-board-two-interfaces near-misses
+                 many-boards arguments minimal-locale)
+    add_test(NAME simulated_boards.${scenario}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.sh $<TARGET_FILE:hidtally>
+                     ${CMAKE_BINARY_DIR} ${scenario})
+endforeach()

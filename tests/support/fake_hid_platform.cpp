@@ -202,9 +202,11 @@ BOOL FakeHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
     }
 
     auto* bytes = reinterpret_cast<unsigned char*>(detail);
-    std::memset(bytes + PathOffset, 0xA5, detailSize - PathOffset);  // what lies past the path
+    if (!device->writesOnlyThePath) {
+        std::memset(bytes + PathOffset, 0xA5, detailSize - PathOffset);  // what lies past the path
+    }
     std::memcpy(bytes + PathOffset, device->path.data(), device->path.size() * sizeof(WCHAR));
-    if (!device->unterminated) {
+    if (!device->unterminated && !device->writesOnlyThePath) {
         const WCHAR terminator = 0;
         std::memcpy(bytes + PathOffset + device->path.size() * sizeof(WCHAR), &terminator,
                     sizeof terminator);
@@ -214,9 +216,11 @@ BOOL FakeHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
     // What a reader finds: the path up to its first zero; with no terminator
     // written, the filler behind it too, to the last whole unit of the buffer.
     const std::size_t zero = device->path.find(L'\0');
+    // Writing only the path, the fetch leaves its end to the zeros that a
+    // readied buffer holds behind it.
     if (zero != std::wstring::npos) {
         deliveredLength_ = zero;
-    } else if (!device->unterminated) {
+    } else if (!device->unterminated || device->writesOnlyThePath) {
         deliveredLength_ = device->path.size();
     } else {
         deliveredLength_ = (detailSize - PathOffset) / sizeof(WCHAR);

@@ -37,6 +37,9 @@ struct FakeInterface {
     // The fetch writes no terminator: a larger buffer than the path needs
     // holds filler units behind it, to the end.
     bool unterminated = false;
+    // The fetch writes the path's units and nothing else, no terminator
+    // either: the rest of the buffer keeps whatever the scan left in it.
+    bool writesOnlyThePath = false;
 
     bool fetchFails = false;
     bool openFails = false;

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The real Linux program, with its own roots, against simulated hidraw nodes
+# (simulated_nodes.c): output bytes, exit status, and how each node was
+# opened and closed.
+#   simulated_nodes.sh PROGRAM PRELOAD.so CASE
+set -uo pipefail
+
+program=$1 preload=$2 case_name=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
+
+# The report in UTF-8 with LF line ends.
+count_line() { printf 'USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 %d\xe5\x80\x8b\n' "$1"; }
+
+nodes=()      # N:VID:PID or N:refused, as the preloaded object takes them
+expected=()   # the nodes that must be listed, in order
+case $case_name in
+    mixed-identities-in-number-order)
+        # Thirteen nodes, their class entries made out of order; the
+        # accepted ones must come out by number: hidraw2 before hidraw10.
+        nodes=(10:1352:0120 2:1352:0121 0:046d:c52b 1:1352:0120 3:1352:0122 4:1352:011f
+               5:1353:0120 6:0120:1352 7:1352:0121 8:045e:0121 9:1352:0120 11:1352:0000 12:1352:0121)
+        expected=(1 2 7 9 10 12) ;;
+    refused-open-is-skipped)
+        nodes=(0:1352:0120 1:refused 2:1352:0121 3:refused)
+        expected=(0 2) ;;
+    more-than-255-boards)
+        for i in $(seq 0 299); do
+            nodes+=("$i:1352:012$((i % 2))")
+            expected+=("$i")
+        done ;;
+    *) fail "unknown case" ;;
+esac
+
+mkdir -p "$work/class"
+for node in "${nodes[@]}"; do mkdir "$work/class/hidraw${node%%:*}"; done
+
+HIDTALLY_HIDRAW_CLASS="$work/class" HIDTALLY_HIDRAW_NODES="${nodes[*]}" \
+    HIDTALLY_HIDRAW_LOG="$work/log" LD_PRELOAD="$preload" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    "$program" >"$work/out" 2>"$work/err"
+status=$?
+
+{
+    count_line "${#expected[@]}"
+    for n in "${expected[@]}"; do echo "/dev/hidraw$n"; done
+} >"$work/expected"
+cmp -s "$work/expected" "$work/out" ||
+    fail "output differs:$(diff "$work/expected" "$work/out" | head -20)"
+
+expected_status=${#expected[@]}
+[ "$expected_status" -gt 255 ] && expected_status=255
+[ "$status" -eq "$expected_status" ] || fail "exit status $status, expected $expected_status"
+[ ! -s "$work/err" ] || fail "wrote to standard error: $(cat "$work/err")"
+
+# Every node opened once, for reading and writing, closing on exec; every
+# one that opened closed again, before the next was opened.
+{
+    for node in $(printf '%s\n' "${nodes[@]}" | sort -n -t: -k1,1); do
+        n=${node%%:*}
+        echo "open hidraw$n rdwr cloexec"
+        [ "${node#*:}" = refused ] || echo "close hidraw$n"
+    done
+} >"$work/expected-log"
+diff "$work/expected-log" "$work/log" >"$work/log-diff" ||
+    fail "opens and closes differ from what was expected:$(head -20 "$work/log-diff")"
+echo "passed: $case_name: ${#expected[@]} listed of ${#nodes[@]}, status $status"

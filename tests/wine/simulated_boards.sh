@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The real hidtally.exe against simulated boards under Wine's own HID stack.
+# The paths it must print come from SetupAPI's listing of the same session
+# (hid_lister), never from what this script thinks Wine will call them.
+#   simulated_boards.sh PROGRAM.exe BUILD_TREE SCENARIO
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+program=$1 tree=$2 scenario=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $scenario: $*" >&2; exit 1; }
+
+locale=ja_JP.UTF-8
+args=()
+case $scenario in
+    two-boards-and-a-foreign-one)
+        boards="1352:0120:A001 046d:c52b:F001 1352:0121:B002" want=2 ;;
+    one-board)
+        boards="1352:0121:C003" want=1 ;;
+    one-board-two-interfaces)
+        boards="1352:0120:D004:0 1352:0120:D004:1" want=2 ;;
+    near-misses)
+        boards="1352:0122:N001 1352:011f:N002 1353:0120:N003 045e:0121:N004 0120:1352:N005" want=0 ;;
+    many-boards)
+        # winebus polls at most 128 descriptors, two of them its own: 126
+        # hidraw devices is all one session can present.
+        boards=""
+        for i in $(seq 1 126); do
+            boards+="1352:$([ $((i % 2)) = 0 ] && echo 0120 || echo 0121):M$(printf %03d "$i") "
+        done
+        want=126 ;;
+    arguments)
+        boards="1352:0120:A001 1352:0121:B002" want=2
+        args=(--help /? -n 3 "two words") ;;
+    minimal-locale)
+        boards="1352:0120:A001 1352:0121:B002 1352:0120:A003" want=3
+        locale=C ;;
+    *) fail "unknown scenario" ;;
+esac
+
+LANG=$locale LC_ALL=$locale "$here/with-boards" "$tree" "$boards" --listing "$work/listing" -- \
+    "$program" "${args[@]}" >"$work/out" 2>"$work/err"
+status=$?
+[ -s "$work/listing" ] || fail "no listing of the session (status $status): $(cat "$work/err")"
+
+# What SetupAPI listed, and the interfaces with a USB-IO2's identity among
+# them, in SetupAPI's order.
+awk '$1 == "1352" && ($2 == "0120" || $2 == "0121") { print $3 }' "$work/listing" >"$work/accepted"
+found=$(wc -l <"$work/accepted")
+listed=$(wc -l <"$work/listing")
+echo "SetupAPI listed $listed interfaces, $found of them USB-IO2:"
+cat "$work/listing"
+# The fixture's own claim about the boards it simulated, so that a session
+# presenting none of them cannot pass as "none found".
+[ "$found" -eq "$want" ] || fail "SetupAPI lists $found USB-IO2 interfaces, the scenario made $want"
+
+hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+if [ "$locale" = C ]; then
+    # No Japanese in this encoding: the count line cannot come out whole, but
+    # it still ends, and every path follows whole on a line of its own.
+    tr -d '\r' <"$work/out" | tail -n +2 >"$work/paths"
+    diff "$work/accepted" "$work/paths" >&2 || fail "the paths differ from SetupAPI's (above)"
+    [ "$(grep -c $'\r$' "$work/out")" -eq "$((found + 1))" ] || fail "not every line ends in CR LF"
+    case "$(head -c 7 "$work/out")" in USB-IO2) ;; *) fail "the count line does not start with USB-IO2" ;; esac
+else
+    # The count line in code page 932, then each path, every line ended by CR LF.
+    if [ "$found" -eq 0 ]; then
+        printf 'USB-IO2\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' >"$work/expected"
+    else
+        printf 'USB-IO2\x82\xcc\x90\xda\x91\xb1\x90\x94 %d\x8c\xc2\r\n' "$found" >"$work/expected"
+        sed 's/$/\r/' "$work/accepted" >>"$work/expected"
+    fi
+    cmp -s "$work/expected" "$work/out" ||
+        fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]"
+fi
+
+expected_status=$found
+[ "$found" -eq 0 ] && expected_status=1
+[ "$status" -eq "$expected_status" ] || fail "exit status $status, expected $expected_status"
+[ ! -s "$work/err" ] || fail "wrote to standard error: $(cat "$work/err")"
+echo "passed: $scenario: $found found, status $status"
