@@ -8,9 +8,32 @@ namespace hidtally {
 
 class DeviceList;
 
+// Where the report's lines go. Each line is handed over whole, without its
+// line end, which the output adds as its medium expects.
+class ReportOutput {
+public:
+    virtual ~ReportOutput() = default;
+    virtual void writeLine(const wchar_t* text) = 0;
+};
+
+// A C stream: the text converted to the selected locale's encoding, and a
+// line feed that a text-mode stream on Windows writes as CR LF.
+class StreamOutput final : public ReportOutput {
+public:
+    explicit StreamOutput(std::FILE* stream) : stream_(stream) {}
+    void writeLine(const wchar_t* text) override;
+
+private:
+    std::FILE* stream_;
+};
+
 // Writes the report of a scan that found `count` interfaces, now in `list`,
-// to `out`, and returns the exit status: the count, or 1 when none was found.
-int report(const DeviceList& list, std::uint32_t count, std::FILE* out);
+// and returns the exit status: the count, or 1 when none was found.
+int report(const DeviceList& list, std::uint32_t count, ReportOutput& out);
+
+// The same to `stream`; where the system can tell that the stream is a
+// console, to that console (see the system's own definition of this).
+int report(const DeviceList& list, std::uint32_t count, std::FILE* stream);
 
 // A POSIX process hands on only the low 8 bits of its exit status, where a
 // count of 256 would read as 0 (none found). There the status stops at 255.

@@ -62,3 +62,10 @@ foreach(scenario two-boards-and-a-foreign-one one-board one-board-two-interfaces
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.sh $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${scenario})
 endforeach()
+
+# The report on a console, through a pseudo-terminal.
+foreach(case japanese-locale non-japanese-locale simulated-boards redirected-from-a-console)
+    add_test(NAME console_report.${case}
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/console_report.sh $<TARGET_FILE:hidtally>
+                     ${CMAKE_BINARY_DIR} ${case})
+endforeach()

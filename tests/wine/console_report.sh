@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# hidtally.exe with a console: Wine gives a program whose standard output is
+# a terminal a console of its own, and writes what the program writes there
+# to the terminal as UTF-8. The terminal here is a pseudo-terminal that
+# script(1) makes; what it shows is compared as text.
+#   console_report.sh PROGRAM.exe BUILD_TREE CASE
+set -uo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+run="$here/../../windows/run-under-wine"
+program=$1 tree=$2 case_name=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
+
+# Runs a command on a pseudo-terminal; its status is the command's, what the
+# terminal received is in $work/terminal.
+on_terminal() {
+    local command
+    command=$(printf '%q ' "$@")
+    script -qec "$command" /dev/null </dev/null >"$work/terminal"
+}
+
+# The terminal's bytes as text lines. Wine's console wraps its writes in
+# control sequences (ESC [ ? 2 5 l and ESC [ ? 2 5 h, hiding and showing the
+# cursor): every CSI sequence (ESC [, parameters, one final byte) is
+# removed. A line end reaches the terminal as CR CR LF, the console's CR LF
+# with the terminal's own CR before the LF: CRs are removed.
+terminal_text() {
+    perl -pe 's/\e\[[0-?]*[ -\/]*[@-~]//g; s/\r//g' "$work/terminal"
+}
+
+hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+no_device='USB-IO2が見つかりません'
+case $case_name in
+    japanese-locale | non-japanese-locale)
+        locale=ja_JP.UTF-8
+        [ "$case_name" = non-japanese-locale ] && locale=C.UTF-8
+        LANG=$locale LC_ALL=$locale on_terminal "$run" "$program"
+        status=$?
+        printf '%s\n' "$no_device" >"$work/expected"
+        terminal_text >"$work/shown"
+        cmp -s "$work/expected" "$work/shown" ||
+            fail "the terminal shows [$(cat "$work/shown")] ($(hex_of "$work/terminal"))"
+        [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+        ;;
+    simulated-boards)
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 on_terminal "$here/with-boards" "$tree" \
+            "1352:0120:A001 046d:c52b:F001 1352:0121:B002 1352:0120:A003" \
+            --listing "$work/listing" -- "$program"
+        status=$?
+        {
+            echo 'USB-IO2の接続数 3個'
+            awk '$1 == "1352" && ($2 == "0120" || $2 == "0121") { print $3 }' "$work/listing"
+        } >"$work/expected"
+        [ "$(wc -l <"$work/expected")" -eq 4 ] || fail "SetupAPI did not list the three boards: $(cat "$work/listing")"
+        terminal_text >"$work/shown"
+        diff "$work/expected" "$work/shown" >&2 || fail "the terminal shows other lines (above)"
+        [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
+        ;;
+    redirected-from-a-console)
+        # Run from the console, standard output into a file: the file holds
+        # the locale's bytes, code page 932 and CR LF, and the terminal nothing.
+        LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 on_terminal bash -c '"$1" "$2" >"$3"' - \
+            "$run" "$program" "$work/file"
+        status=$?
+        printf 'USB-IO2\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' >"$work/expected"
+        cmp -s "$work/expected" "$work/file" || fail "the file holds $(hex_of "$work/file")"
+        [ -z "$(terminal_text)" ] || fail "the terminal shows [$(terminal_text)]"
+        [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+        ;;
+    *) fail "unknown case" ;;
+esac
+echo "passed: $case_name: the terminal received $(hex_of "$work/terminal" | head -c 400)"
