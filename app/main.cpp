@@ -3,7 +3,9 @@
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 
+#include "abnormal_end.h"
 #include "device_list.h"
 #include "report.h"
 #ifdef _WIN32
@@ -13,6 +15,8 @@
 namespace {
 
 int scanAndReport() {
+    std::set_terminate(hidtally::endAbnormally);
+
     // The user's locale decides the output encoding; on failure the minimal
     // locale stays in force and the paths still come out.
     std::setlocale(LC_ALL, "");

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -76,6 +81,37 @@ TEST_F(Program, EmbedsTheManifestAskingForTheInvokersRightsAndNoUiAccess) {
         << attributes;
     EXPECT_TRUE(std::regex_search(attributes, std::regex("\\buiAccess\\s*=\\s*\"false\"")))
         << attributes;
+}
+
+// What Explorer shows in the program's properties, from the one version
+// that the build sets.
+TEST_F(Program, CarriesTheProjectsVersionInformation) {
+    ASSERT_TRUE(image().version.has_value()) << "no RT_VERSION resource 1";
+    const VersionInfo& version = *image().version;
+    const std::array<std::uint16_t, 4> numbers = {HIDTALLY_VERSION_MAJOR, HIDTALLY_VERSION_MINOR,
+                                                  HIDTALLY_VERSION_PATCH, 0};
+    EXPECT_EQ(version.fileVersion, numbers);
+    EXPECT_EQ(version.productVersion, numbers);
+    const std::map<std::string, std::string> expected = {
+        {"FileDescription", HIDTALLY_DESCRIPTION}, {"FileVersion", HIDTALLY_VERSION},
+        {"InternalName", "hidtally"},             {"OriginalFilename", "hidtally.exe"},
+        {"ProductName", "hidtally"},              {"ProductVersion", HIDTALLY_VERSION}};
+    EXPECT_EQ(version.strings, expected);
+}
+
+// The stripped program stays small enough to mail or to carry on any stick:
+// at most 64 KiB on x86-64, 96 KiB on 32-bit x86 (which also carries the
+// DWARF unwinder and its tables).
+TEST_F(Program, StaysWithinItsSizeBudget) {
+#ifdef _WIN64
+    constexpr std::uintmax_t Budget = 64 * 1024;
+#else
+    constexpr std::uintmax_t Budget = 96 * 1024;
+#endif
+    const std::uintmax_t size = std::filesystem::file_size(std::getenv("HIDTALLY_PROGRAM"));
+    EXPECT_LE(size, Budget) << "hidtally.exe is " << size << " bytes, its budget " << Budget
+                            << " bytes";
+    std::cout << "hidtally.exe: " << size << " bytes of a budget of " << Budget << "\n";
 }
 
 }  // namespace

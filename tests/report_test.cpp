@@ -134,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(Counts, Report,
                                            ReportCase{12, 12}),
                          [](const auto& test) { return std::to_string(test.param.found) + "_found"; });
 
+// The count in plain decimal: every digit, no sign, no padding, up to the
+// largest count there can be.
+TEST(CountLine, CarriesTheCountInPlainDecimal) {
+    ReportUnderLocale locale(JapaneseLocale);
+    ASSERT_FALSE(locale.failed());
+    const DeviceList empty;
+    for (const std::uint32_t count : {1u, 9u, 10u, 99u, 100u, 1000000u, 2147483647u, 4294967295u}) {
+        EXPECT_EQ(locale.run(empty, count).bytes,
+                  CountPrefix + std::to_string(count) + CountSuffix + LineEnd);
+    }
+}
+
 // The status a POSIX parent sees is the low 8 bits: 256 found must not read
 // as 0, nor 257 as the 1 of a single board.
 TEST(PosixExitStatus, StopsAt255AndKeepsEverySmallerCount) {

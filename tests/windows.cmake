@@ -9,6 +9,18 @@ add_test(NAME hidtally_tests COMMAND hidtally_tests --gtest_color=no)
 # reachable from the Windows side as Z: followed by that path.
 set_tests_properties(hidtally_tests PROPERTIES
     ENVIRONMENT "HIDTALLY_PROGRAM=Z:$<TARGET_FILE:hidtally>")
+target_compile_definitions(hidtally_tests PRIVATE
+    HIDTALLY_VERSION="${PROJECT_VERSION}" HIDTALLY_DESCRIPTION="${PROJECT_DESCRIPTION}"
+    HIDTALLY_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} HIDTALLY_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    HIDTALLY_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+
+# A program built as hidtally.exe is, ended by an uncaught exception.
+add_executable(hidtally_uncaught wine/uncaught.cpp)
+hidtally_windows_program(hidtally_uncaught)
+target_include_directories(hidtally_uncaught PRIVATE ${PROJECT_SOURCE_DIR}/app)
+add_test(NAME uncaught_exception
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 3
+                 ${PROJECT_SOURCE_DIR}/windows/run-under-wine $<TARGET_FILE:hidtally_uncaught>)
 
 add_executable(hidtally_system_tests wine/system_platform_test.cpp)
 target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_test_support

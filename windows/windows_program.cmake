@@ -8,16 +8,32 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/hid_delayed.cmake)
 
+# The version resource's numbers and texts, from project().
+configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/windows/hidtally_version.h @ONLY)
+
 # The shipped console program: wide-character entry (wmain), console
-# subsystem, the application manifest, DLLs from the system directory only,
-# and the symbols stripped.
+# subsystem, the application manifest and version information, DLLs from the
+# system directory only, and a lean image. Each measure of its size, and why:
+# - the runtime of the win32 thread model (HIDTALLY_SINGLE_THREAD_RUNTIME):
+#   the program has one thread, and the posix model's runtime brings
+#   winpthread (about 26 KB) for the exception pool's lock and TLS emulation;
+# - its own default terminate handler (windows/abnormal_end.cpp): the
+#   standard one brings the demangler and a printf (about 58 KB);
+# - the count line made without swprintf (app/report.cpp): MinGW's wide
+#   formatter and its floating-point support are about 20 KB;
+# - the symbols stripped.
+# No timestamp goes into the image and no build path into anything, so that
+# the same sources give the same bytes.
 function(hidtally_windows_program target)
     hidtally_windows_static(${target})
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc
-                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp)
-    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/abnormal_end.cpp)
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
+                               ${CMAKE_BINARY_DIR}/windows)
     set_source_files_properties(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc PROPERTIES
-        OBJECT_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest)
+        OBJECT_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest;${CMAKE_BINARY_DIR}/windows/hidtally_version.h")
     target_compile_options(${target} PRIVATE -municode)
-    target_link_options(${target} PRIVATE -municode -mconsole -s)
+    target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
+    target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp)
 endfunction()

@@ -13,6 +13,8 @@
    - every open and close of a node is appended to HIDTALLY_HIDRAW_LOG as
      "open hidrawN FLAGS" (the access mode and whether the descriptor closes
      on exec) or "close hidrawN".
+   With HIDTALLY_HIDRAW_MEMORY_RUNS_OUT set, every allocation fails from the
+   first open of a node on, as if memory ran out in the middle of the scan.
    Everything else goes to the C library unchanged. */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -43,6 +45,18 @@ struct node {
 static struct node nodes[MAX_NODES];
 /* The node number behind each descriptor that a node's open returned, plus one. */
 static int node_of_descriptor[MAX_DESCRIPTORS];
+
+static int memory_gone;
+
+extern void *__libc_malloc(size_t size);
+
+void *malloc(size_t size) {
+    if (memory_gone) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_malloc(size);
+}
 
 static void *next(const char *name) {
     void *f = dlsym(RTLD_NEXT, name);
@@ -130,6 +144,7 @@ static int open_node(int n, int flags) {
     }
     REAL(int, open, (const char *, int, ...));
     const int fd = real_open("/dev/null", access | (flags & O_CLOEXEC));
+    if (getenv("HIDTALLY_HIDRAW_MEMORY_RUNS_OUT") != NULL) memory_gone = 1;
     if (fd >= 0 && fd < MAX_DESCRIPTORS) node_of_descriptor[fd] = n + 1;
     return fd;
 }

@@ -193,6 +193,77 @@ std::optional<std::string> resource(const Reader& file, const Image& image, std:
     return file.bytes(image.offsetOf(file.at<std::uint32_t>(leaf)), file.at<std::uint32_t>(leaf + 4));
 }
 
+// One block of a version resource: its key, its value's bytes (text
+// values count their length in UTF-16 units) and the blocks inside it.
+struct VersionBlock {
+    std::string key;
+    std::string value;
+    bool text = false;
+    std::vector<VersionBlock> children;
+};
+
+std::size_t aligned(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
+
+std::string narrowUtf16(const std::string& bytes, std::size_t offset, std::size_t units) {
+    std::string value;
+    for (std::size_t i = 0; i < units && offset + 2 * i + 1 < bytes.size(); ++i) {
+        const unsigned unit = static_cast<unsigned char>(bytes[offset + 2 * i]) |
+                              static_cast<unsigned>(static_cast<unsigned char>(bytes[offset + 2 * i + 1])) << 8;
+        if (unit == 0) break;
+        value += unit < 0x80 ? static_cast<char>(unit) : '?';
+    }
+    return value;
+}
+
+VersionBlock versionBlock(const std::string& bytes, std::size_t offset) {
+    auto word = [&](std::size_t at) {
+        if (at + 2 > bytes.size()) throw std::runtime_error("version block past its end");
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
+                                          static_cast<unsigned char>(bytes[at + 1]) << 8);
+    };
+    const std::size_t length = word(offset);
+    const std::size_t valueLength = word(offset + 2);
+    VersionBlock block;
+    block.text = word(offset + 4) == 1;
+    if (length < 6 || offset + length > bytes.size()) throw std::runtime_error("bad version block");
+    std::size_t at = offset + 6;
+    block.key = narrowUtf16(bytes, at, (offset + length - at) / 2);
+    at = aligned(at + 2 * (block.key.size() + 1));
+    const std::size_t valueBytes = block.text ? 2 * valueLength : valueLength;
+    if (at + valueBytes > offset + length) throw std::runtime_error("version value past its block");
+    block.value = bytes.substr(at, valueBytes);
+    for (at = aligned(at + valueBytes); at + 6 <= offset + length;) {
+        block.children.push_back(versionBlock(bytes, at));
+        const std::size_t childLength = word(at);
+        if (childLength == 0) break;
+        at = aligned(at + childLength);
+    }
+    return block;
+}
+
+std::optional<VersionInfo> versionInfo(const std::optional<std::string>& resourceBytes) {
+    if (!resourceBytes) return std::nullopt;
+    const VersionBlock root = versionBlock(*resourceBytes, 0);
+    if (root.key != "VS_VERSION_INFO" || root.value.size() < 52) {
+        throw std::runtime_error("no VS_VERSION_INFO with its fixed part");
+    }
+    std::uint32_t fixed[13];
+    std::memcpy(fixed, root.value.data(), sizeof fixed);
+    if (fixed[0] != 0xFEEF04BD) throw std::runtime_error("the fixed part has no signature");
+    VersionInfo info;
+    info.fileVersion = {std::uint16_t(fixed[2] >> 16), std::uint16_t(fixed[2]),
+                        std::uint16_t(fixed[3] >> 16), std::uint16_t(fixed[3])};
+    info.productVersion = {std::uint16_t(fixed[4] >> 16), std::uint16_t(fixed[4]),
+                           std::uint16_t(fixed[5] >> 16), std::uint16_t(fixed[5])};
+    for (const VersionBlock& child : root.children) {
+        if (child.key != "StringFileInfo" || child.children.empty()) continue;
+        for (const VersionBlock& string : child.children.front().children) {
+            info.strings[string.key] = narrowUtf16(string.value, 0, string.value.size() / 2);
+        }
+    }
+    return info;
+}
+
 }  // namespace
 
 PeReading readPeImage(const std::string& path) {
@@ -210,6 +281,7 @@ PeReading readPeImage(const std::string& path) {
         reading.image.imports = importedDlls(file, image);
         reading.image.delayLoads = delayLoads(file, image);
         reading.image.manifest = resource(file, image, 24, 1);
+        reading.image.version = versionInfo(resource(file, image, 16, 1));
     } catch (const std::exception& e) {
         reading.error = path + ": " + e.what();
     }

@@ -2,7 +2,9 @@
 // subsystem, imported and delay-loaded DLLs and embedded application manifest.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,12 +17,21 @@ struct DelayLoad {
     std::vector<std::string> functions;
 };
 
+// The version resource (RT_VERSION, id 1): the fixed part's numbers and the
+// strings of its first string table.
+struct VersionInfo {
+    std::array<std::uint16_t, 4> fileVersion{};
+    std::array<std::uint16_t, 4> productVersion{};
+    std::map<std::string, std::string> strings;  // key to value, narrowed from UTF-16
+};
+
 struct PeImage {
     std::uint16_t machine = 0;    // IMAGE_FILE_MACHINE_AMD64 0x8664, _I386 0x014C
     std::uint16_t subsystem = 0;  // IMAGE_SUBSYSTEM_WINDOWS_CUI 3
     std::vector<std::string> imports;         // DLL names, as the import table gives them
     std::vector<DelayLoad> delayLoads;
     std::optional<std::string> manifest;      // RT_MANIFEST resource id 1
+    std::optional<VersionInfo> version;       // RT_VERSION resource id 1
 };
 
 // The image in the file, or the reason it could not be read.

@@ -1,0 +1,10 @@
+#include "abnormal_end.h"
+
+#include <cstdlib>
+
+namespace hidtally {
+
+// The C library's abort writes nothing; the process ends by SIGABRT.
+void endAbnormally() noexcept { std::abort(); }
+
+}  // namespace hidtally

@@ -1,0 +1,28 @@
+#include "abnormal_end.h"
+
+#include <cstdlib>
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+namespace hidtally {
+
+// msvcrt's abort writes "This application has requested the Runtime to
+// terminate it in an unusual way" to standard error. Its status, 3, is kept
+// without the message, and nothing more of the process runs: no stream is
+// flushed on the way out.
+void endAbnormally() noexcept {
+    TerminateProcess(GetCurrentProcess(), 3);
+    std::_Exit(3);  // only where the process could not be ended
+}
+
+}  // namespace hidtally
+
+// The standard library's default terminate handler, replaced: the one it
+// brings prints the exception's demangled name to standard error, and with
+// the demangler and a printf is the larger part of a static program.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { hidtally::endAbnormally(); }
+}  // namespace __gnu_cxx
