@@ -3,6 +3,10 @@
 # The paths it must print come from SetupAPI's listing of the same session
 # (hid_lister), never from what this script thinks Wine will call them.
 #   simulated_boards.sh PROGRAM.exe BUILD_TREE SCENARIO
+# A board that another program holds open without sharing cannot be shown
+# here: Wine 8.0's hidclass does not enforce share modes, so a second open
+# with read and write sharing succeeds. That case is tested at the platform
+# seam (SkippedInterface.open_fails_at_*).
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
