@@ -360,36 +360,24 @@ static int open_node(int n) {
     return pair[0];
 }
 
-static int open_with(const char *name, const char *path, int flags, va_list args) {
+/* winebus opens its nodes with open() (it imports no open64). */
+int open(const char *path, int flags, ...) {
     const int n = board_of_node(path);
     if (n >= 0) return open_node(n);
     mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) mode = va_arg(args, mode_t);
+    if (flags & (O_CREAT | O_TMPFILE)) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
     static int (*real_open)(const char *, int, ...) = NULL;
-    static int (*real_open64)(const char *, int, ...) = NULL;
-    int (**slot)(const char *, int, ...) = strcmp(name, "open") == 0 ? &real_open : &real_open64;
-    if (*slot == NULL) *slot = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, name);
-    if (*slot == NULL) {
+    if (real_open == NULL) real_open = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, "open");
+    if (real_open == NULL) {
         errno = ENOSYS;
         return -1;
     }
-    return (*slot)(path, flags, mode);
-}
-
-int open(const char *path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const int fd = open_with("open", path, flags, args);
-    va_end(args);
-    return fd;
-}
-
-int open64(const char *path, int flags, ...) {
-    va_list args;
-    va_start(args, flags);
-    const int fd = open_with("open64", path, flags, args);
-    va_end(args);
-    return fd;
+    return real_open(path, flags, mode);
 }
 
 static int board_of_descriptor(int fd) {
