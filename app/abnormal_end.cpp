@@ -1,10 +1,10 @@
 #include "abnormal_end.h"
 
-#include <cstdlib>
-
-namespace hidtally {
-
-// The C library's abort writes nothing; the process ends by SIGABRT.
-void endAbnormally() noexcept { std::abort(); }
-
-}  // namespace hidtally
+// The standard library's default terminate handler, replaced: the one it
+// brings prints the exception's demangled name to standard error, and with
+// the demangler and a printf is the larger part of a program that links the
+// C++ runtime statically. Nothing calls it once the entry has set its own
+// handler; it is defined so that the library's default does not come along.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { hidtally::endAbnormally(); }
+}  // namespace __gnu_cxx

@@ -1,5 +1,6 @@
 #include "linux_hid_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
@@ -9,11 +10,11 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string_view>
-#include <system_error>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -32,10 +33,27 @@ bool isHidClass(const GUID* guid) {
 
 constexpr std::size_t PathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
 
+// The record that HIDIOCGRAWINFO fills is the kernel's, whatever the target's
+// word size: 8 bytes, the bus type at 0, the vendor at 4 and the product at 6.
+// The request's number encodes that size, so it is the same on every target.
+static_assert(sizeof(hidraw_devinfo) == 8);
+static_assert(offsetof(hidraw_devinfo, bustype) == 0);
+static_assert(offsetof(hidraw_devinfo, vendor) == 4);
+static_assert(offsetof(hidraw_devinfo, product) == 6);
+static_assert(HIDIOCGRAWINFO == 0x80084803u);
+
 // The device information set: the device paths of the interfaces present
-// when it was made, in enumeration order.
+// when it was made, as the directory listed them, and their enumeration
+// order. Only the (number, position) keys are sorted, not the paths, which
+// keeps the sort small.
 struct InterfaceSet {
-    std::vector<std::wstring> paths;
+    std::vector<std::string> paths;
+    std::vector<std::uint64_t> order;  // N << 32 | position in paths, ascending
+
+    std::size_t size() const { return order.size(); }
+    const std::string& path(std::size_t memberIndex) const {
+        return paths[static_cast<std::uint32_t>(order[memberIndex])];
+    }
 };
 
 InterfaceSet* setOf(HDEVINFO handle) {
@@ -53,23 +71,50 @@ bool hidrawNumber(std::string_view name, unsigned& number) {
     return error == std::errc{} && end == last;
 }
 
-// A node path keeps its bytes as code units of their own, so that the open
-// gets back exactly the bytes of the directory entry. The kernel's names and
-// /dev are plain ASCII, so the path reads as it does in a shell.
-std::wstring wideBytes(const std::string& bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    std::transform(bytes.begin(), bytes.end(), wide.begin(),
-                   [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
-    return wide;
-}
+// A node path is handed out with each of its bytes as a code unit of its
+// own, so that the open gets back exactly the bytes of the directory entry.
+// The kernel's names and /dev are plain ASCII, so the path reads as it does
+// in a shell.
+WCHAR wideByte(char byte) { return static_cast<WCHAR>(static_cast<unsigned char>(byte)); }
 
 // The bytes back from such a path; false for a unit that no byte gives.
 bool narrowBytes(const WCHAR* wide, std::string& bytes) {
     for (; *wide != L'\0'; ++wide) {
-        if (*wide < 0 || *wide > 0xFF) return false;
+        // WCHAR is signed on some targets and unsigned on others: compare
+        // the unit's value as unsigned, where a negative one is out of range.
+        if (static_cast<std::make_unsigned_t<WCHAR>>(*wide) > 0xFF) return false;
         bytes.push_back(static_cast<char>(static_cast<unsigned char>(*wide)));
     }
     return true;
+}
+
+// The class directory, open while it is read. Read with the C library's own
+// calls: std::filesystem would be most of the program.
+struct DirectoryClose {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+using Directory = std::unique_ptr<DIR, DirectoryClose>;
+
+// Adds the node of every hidrawN entry of the class directory to the set.
+// False when the directory exists but cannot be read; none at all when it
+// does not exist, since then hidraw has no node.
+bool readClassEntries(const std::string& classDirectory, const std::string& deviceDirectory,
+                      InterfaceSet& set) {
+    Directory directory(::opendir(classDirectory.c_str()));
+    if (!directory) return errno == ENOENT;
+    for (;;) {
+        // readdir64 whatever the target's file offsets: where they are 32-bit
+        // (armhf without _FILE_OFFSET_BITS=64), plain readdir fails with
+        // EOVERFLOW on a file system whose directory offsets need 64 bits,
+        // as a 32-bit program on a 64-bit kernel meets them.
+        errno = 0;
+        const dirent64* entry = ::readdir64(directory.get());
+        if (entry == nullptr) return errno == 0;
+        unsigned number = 0;
+        if (!hidrawNumber(entry->d_name, number)) continue;
+        set.order.push_back(std::uint64_t{number} << 32 | set.paths.size());
+        set.paths.push_back(deviceDirectory + "/" + entry->d_name);
+    }
 }
 
 HANDLE handleOf(int descriptor) {
@@ -96,25 +141,9 @@ HDEVINFO LinuxHidPlatform::getClassDevs(const GUID* classGuid, PCWSTR enumerator
         return INVALID_HANDLE_VALUE;
     }
 
-    // No class directory: hidraw has no node at all, so no interface is present.
-    std::error_code error;
-    std::vector<std::pair<unsigned, std::string>> entries;
-    std::filesystem::directory_iterator entry(classDirectory_, error);
-    if (error == std::errc::no_such_file_or_directory) error.clear();
-    if (error) return INVALID_HANDLE_VALUE;
-    for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        std::string name = entry->path().filename().native();
-        unsigned number = 0;
-        if (hidrawNumber(name, number)) entries.emplace_back(number, std::move(name));
-    }
-    if (error) return INVALID_HANDLE_VALUE;
-    std::sort(entries.begin(), entries.end());
-
     auto set = std::make_unique<InterfaceSet>();
-    set->paths.reserve(entries.size());
-    for (const auto& [number, name] : entries) {
-        set->paths.push_back(wideBytes(deviceDirectory_ + "/" + name));
-    }
+    if (!readClassEntries(classDirectory_, deviceDirectory_, *set)) return INVALID_HANDLE_VALUE;
+    std::sort(set->order.begin(), set->order.end());
     return set.release();
 }
 
@@ -126,7 +155,7 @@ BOOL LinuxHidPlatform::enumDeviceInterfaces(HDEVINFO deviceInfoSet, PSP_DEVINFO_
         interfaceData == nullptr || interfaceData->cbSize != sizeof *interfaceData) {
         return FALSE;
     }
-    if (memberIndex >= set->paths.size()) return FALSE;
+    if (memberIndex >= set->size()) return FALSE;
     interfaceData->InterfaceClassGuid = HidInterfaceClass;
     interfaceData->Flags = 1;  // active
     interfaceData->Reserved = ULONG_PTR{memberIndex};
@@ -140,16 +169,16 @@ BOOL LinuxHidPlatform::getDeviceInterfaceDetail(HDEVINFO deviceInfoSet,
                                                 PSP_DEVINFO_DATA deviceInfo) {
     const InterfaceSet* set = setOf(deviceInfoSet);
     if (set == nullptr || deviceInfo != nullptr || interfaceData == nullptr ||
-        interfaceData->Reserved >= set->paths.size()) {
+        interfaceData->Reserved >= set->size()) {
         return FALSE;
     }
-    const std::wstring& path = set->paths[interfaceData->Reserved];
+    const std::string& path = set->path(interfaceData->Reserved);
     const std::size_t needed = PathOffset + (path.size() + 1) * sizeof(WCHAR);
     if (requiredSize != nullptr) *requiredSize = static_cast<DWORD>(needed);
     // As SetupAPI: no buffer, or one too small, reports the size and fails.
     if (detail == nullptr || detailSize < needed) return FALSE;
     if (detail->cbSize != sizeof *detail) return FALSE;
-    std::copy(path.begin(), path.end(), detail->DevicePath);
+    std::transform(path.begin(), path.end(), detail->DevicePath, wideByte);
     detail->DevicePath[path.size()] = L'\0';
     return TRUE;
 }

@@ -347,23 +347,49 @@ TEST(DetailBuffer, IsMadeOnceForRecordsOfOneSize) {
     expectCleanScan(platform, list);
 }
 
-// A record that fits in the buffer an earlier, longer one needed, from a
-// platform that writes its path and nothing more: the path ends where the
-// platform stopped, with nothing of the earlier record behind it.
-TEST(DetailBuffer, ShorterRecordCarriesNothingOfAnEarlierOne) {
-    FakeInterface longer = foreign(0);
-    longer.path += L"#with-a-tail-much-longer-than-the-next-record-needs";
-    FakeInterface shorter = accepted(1);
-    shorter.writesOnlyThePath = true;
-    shorter.reportedSize = FakeHidPlatform::exactSize(shorter.path) + 40;
-    ASSERT_LT(*shorter.reportedSize, FakeHidPlatform::exactSize(longer.path));
-    FakeHidPlatform platform({longer, shorter, accepted(2)});
+// A record from a platform that writes its path and nothing more, after an
+// earlier record: the path ends where the platform stopped, with nothing
+// behind it of the earlier record (whose buffer it reuses) or of the fresh
+// memory (when it needs a larger one, which the test allocator fills with a
+// pattern).
+struct ReuseCase {
+    const char* name;
+    std::wstring earlierPath;
+    int extraBytes;  // the later record's size beyond its path's exact size
+    bool sameSizeAsEarlier;
+};
+
+void PrintTo(const ReuseCase& c, std::ostream* os) { *os << c.name; }
+
+class DetailBufferReuse : public ::testing::TestWithParam<ReuseCase> {};
+
+TEST_P(DetailBufferReuse, PathIsExactlyWhatThePlatformWrote) {
+    const ReuseCase& c = GetParam();
+    FakeInterface earlier = foreign(0);
+    earlier.path = c.earlierPath;
+    FakeInterface later = accepted(1);
+    later.writesOnlyThePath = true;
+    later.reportedSize = c.sameSizeAsEarlier
+                             ? FakeHidPlatform::exactSize(earlier.path)
+                             : FakeHidPlatform::exactSize(later.path) + DWORD(c.extraBytes);
+    ASSERT_GT(*later.reportedSize, FakeHidPlatform::exactSize(later.path));
+    FakeHidPlatform platform({earlier, later, accepted(2)});
     DeviceList list;
 
     EXPECT_EQ(list.scan(platform), 2u);
     EXPECT_THAT(pathsOf(list), ElementsAre(hidPath(1), hidPath(2)));
     expectCleanScan(platform, list);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DetailBufferReuse,
+    ::testing::Values(
+        ReuseCase{"shorter_than_the_earlier_record",
+                  hidPath(0) + L"#with-a-tail-much-longer-than-the-next-record-needs", 40, false},
+        ReuseCase{"as_long_as_the_earlier_record",
+                  hidPath(0) + L"#with-a-tail-much-longer-than-the-next-record-needs", 0, true},
+        ReuseCase{"longer_than_the_earlier_record_in_fresh_memory", L"x", 40, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Releasing a list frees exactly its n paths and n nodes, and a scan keeps
 // nothing else: after list and platform are gone, nothing is left allocated.

@@ -2,7 +2,7 @@
 # Runs the real program on a machine with no USB-IO2 and checks its output
 # bytes and exit status: hidtally.exe under Wine, against Wine's own HID stack
 # (code page 932, CR LF), or the Linux program on this machine's hidraw
-# directories (UTF-8, LF).
+# directories (UTF-8, LF), under the emulator of a cross build.
 #   end_to_end.sh PROGRAM japanese|arguments|minimal-locale
 set -uo pipefail
 
@@ -23,7 +23,7 @@ case $program in
         line_end='0d 0a'
         ;;
     *)
-        run=("$program")
+        run=("$here/linux/run-program" "$program")
         # The same in UTF-8, then LF.
         no_device='55 53 42 2d 49 4f 32 e3 81 8c e8 a6 8b e3 81 a4 e3 81 8b e3 82 8a e3 81 be e3 81 9b e3 82 93 0a'
         line_end='0a'

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,6 +57,15 @@ TEST_F(Program, IsAConsoleProgramForThisTarget) {
     EXPECT_EQ(image().subsystem, 3);  // Windows console
 }
 
+// Terminal-server aware, as Microsoft's linker marks console programs: on a
+// Remote Desktop server Windows then runs it without the compatibility
+// layer it puts under older programs.
+TEST_F(Program, IsMarkedTerminalServerAware) {
+    constexpr std::uint16_t TerminalServerAware = 0x8000;
+    EXPECT_EQ(image().dllCharacteristics & TerminalServerAware, TerminalServerAware)
+        << std::hex << "DllCharacteristics 0x" << image().dllCharacteristics;
+}
+
 // The DLLs loaded before the entry function runs are Windows' known DLLs,
 // which always come from the system; HID, which is not, is loaded on first
 // use, after the entry function has restricted the search.
@@ -95,8 +105,18 @@ TEST_F(Program, CarriesTheProjectsVersionInformation) {
     const std::map<std::string, std::string> expected = {
         {"FileDescription", HIDTALLY_DESCRIPTION}, {"FileVersion", HIDTALLY_VERSION},
         {"InternalName", "hidtally"},             {"OriginalFilename", "hidtally.exe"},
-        {"ProductName", "hidtally"},              {"ProductVersion", HIDTALLY_VERSION}};
+        {"ProductName", "hidtally"},              {"ProductVersion", HIDTALLY_VERSION},
+        {"LegalCopyright", HIDTALLY_COPYRIGHT}};
     EXPECT_EQ(version.strings, expected);
+
+    // Explorer looks the strings up by the Translation entry's language and
+    // code page, written as the string table's key: "040904B0" for U.S.
+    // English (0x0409) in Unicode (1200). Where the two differ it shows none.
+    ASSERT_EQ(version.translations.size(), 1u);
+    char key[9];
+    std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(version.translations[0]));
+    EXPECT_EQ(lower(version.stringTableKey), lower(key));
+    EXPECT_EQ(version.translations[0], 0x040904B0u);
 }
 
 // The stripped program stays small enough to mail or to carry on any stick:

@@ -11,13 +11,14 @@ set_tests_properties(hidtally_tests PROPERTIES
     ENVIRONMENT "HIDTALLY_PROGRAM=Z:$<TARGET_FILE:hidtally>")
 target_compile_definitions(hidtally_tests PRIVATE
     HIDTALLY_VERSION="${PROJECT_VERSION}" HIDTALLY_DESCRIPTION="${PROJECT_DESCRIPTION}"
+    HIDTALLY_COPYRIGHT="${HIDTALLY_COPYRIGHT}"
     HIDTALLY_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} HIDTALLY_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     HIDTALLY_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
 # A program built as hidtally.exe is, ended by an uncaught exception.
 add_executable(hidtally_uncaught wine/uncaught.cpp)
 hidtally_windows_program(hidtally_uncaught)
-target_include_directories(hidtally_uncaught PRIVATE ${PROJECT_SOURCE_DIR}/app)
+target_link_libraries(hidtally_uncaught PRIVATE hidtally_abnormal_end)
 add_test(NAME uncaught_exception
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 3
                  ${PROJECT_SOURCE_DIR}/windows/run-under-wine $<TARGET_FILE:hidtally_uncaught>)
@@ -74,6 +75,14 @@ foreach(scenario two-boards-and-a-foreign-one one-board one-board-two-interfaces
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.sh $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${scenario})
 endforeach()
+
+# The scan's handles on the real platform with simulated boards among Wine's
+# own interfaces.
+add_test(NAME system_scan.simulated_boards
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-boards ${CMAKE_BINARY_DIR}
+                 "1352:0120:A001 1352:0121:B002 046d:c52b:F001" --
+                 $<TARGET_FILE:hidtally_system_tests> --gtest_color=no --gtest_filter=SystemScan.*)
+set_tests_properties(system_scan.simulated_boards PROPERTIES ENVIRONMENT HIDTALLY_EXPECTED_USB_IO2=2)
 
 # The report on a console, through a pseudo-terminal.
 foreach(case japanese-locale non-japanese-locale simulated-boards redirected-from-a-console)

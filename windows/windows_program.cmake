@@ -17,8 +17,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/window
 # - the runtime of the win32 thread model (HIDTALLY_SINGLE_THREAD_RUNTIME):
 #   the program has one thread, and the posix model's runtime brings
 #   winpthread (about 26 KB) for the exception pool's lock and TLS emulation;
-# - its own default terminate handler (windows/abnormal_end.cpp): the
-#   standard one brings the demangler and a printf (about 58 KB);
+# - its own default terminate handler (hidtally_abnormal_end, which the
+#   program links): the standard one brings the demangler and a printf
+#   (about 58 KB);
 # - the count line made without swprintf (app/report.cpp): MinGW's wide
 #   formatter and its floating-point support are about 20 KB;
 # - the symbols stripped.
@@ -27,13 +28,14 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/window
 function(hidtally_windows_program target)
     hidtally_windows_static(${target})
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc
-                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp
-                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/abnormal_end.cpp)
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
                                ${CMAKE_BINARY_DIR}/windows)
     set_source_files_properties(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc PROPERTIES
         OBJECT_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest;${CMAKE_BINARY_DIR}/windows/hidtally_version.h")
     target_compile_options(${target} PRIVATE -municode)
     target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
-    target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp)
+    # Terminal-server aware, as Microsoft's linker marks console programs.
+    target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp
+                        -Wl,--tsaware)
 endfunction()

@@ -15,7 +15,15 @@
      on exec) or "close hidrawN".
    With HIDTALLY_HIDRAW_MEMORY_RUNS_OUT set, every allocation fails from the
    first open of a node on, as if memory ran out in the middle of the scan.
-   Everything else goes to the C library unchanged. */
+   Everything else goes to the C library unchanged.
+
+   A program built with 64-bit file offsets and time (as Debian 13 builds
+   armhf) calls open64, openat64 and __ioctl_time64 where others call open,
+   openat and ioctl: both names of each are answered. This object itself is
+   built without those settings, so that each name below is the symbol it
+   says and not one the headers redirect it to. */
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -187,23 +195,33 @@ DIR *opendir(const char *path) {
     return real_opendir(redirected(path));
 }
 
-int ioctl(int fd, unsigned long request, ...) {
-    va_list args;
-    va_start(args, request);
-    void *arg = va_arg(args, void *);
-    va_end(args);
-    if (fd >= 0 && fd < MAX_DESCRIPTORS && node_of_descriptor[fd] != 0 &&
-        request == HIDIOCGRAWINFO) {
-        const struct node *node = &nodes[node_of_descriptor[fd] - 1];
-        struct hidraw_devinfo *info = arg;
-        info->bustype = 3; /* BUS_USB */
-        info->vendor = (short)node->vid;
-        info->product = (short)node->pid;
+/* Answers HIDIOCGRAWINFO on an opened node; false for every other call. */
+static int answer_ioctl(int fd, unsigned long request, void *arg) {
+    if (fd < 0 || fd >= MAX_DESCRIPTORS || node_of_descriptor[fd] == 0 ||
+        request != HIDIOCGRAWINFO) {
         return 0;
     }
-    REAL(int, ioctl, (int, unsigned long, ...));
-    return real_ioctl(fd, request, arg);
+    const struct node *node = &nodes[node_of_descriptor[fd] - 1];
+    struct hidraw_devinfo *info = arg;
+    info->bustype = 3; /* BUS_USB */
+    info->vendor = (short)node->vid;
+    info->product = (short)node->pid;
+    return 1;
 }
+
+#define IOCTL_LIKE(name)                                  \
+    int name(int fd, unsigned long request, ...) {        \
+        va_list args;                                     \
+        va_start(args, request);                          \
+        void *arg = va_arg(args, void *);                 \
+        va_end(args);                                     \
+        if (answer_ioctl(fd, request, arg)) return 0;     \
+        REAL(int, name, (int, unsigned long, ...));       \
+        return real_##name(fd, request, arg);             \
+    }
+
+IOCTL_LIKE(ioctl)
+IOCTL_LIKE(__ioctl_time64)
 
 int close(int fd) {
     if (fd >= 0 && fd < MAX_DESCRIPTORS && node_of_descriptor[fd] != 0) {

@@ -37,8 +37,8 @@ mkdir -p "$work/class"
 for node in "${nodes[@]}"; do mkdir "$work/class/hidraw${node%%:*}"; done
 
 HIDTALLY_HIDRAW_CLASS="$work/class" HIDTALLY_HIDRAW_NODES="${nodes[*]}" \
-    HIDTALLY_HIDRAW_LOG="$work/log" LD_PRELOAD="$preload" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    "$program" >"$work/out" 2>"$work/err"
+    HIDTALLY_HIDRAW_LOG="$work/log" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    "$(dirname "${BASH_SOURCE[0]}")/run-program" --preload "$preload" "$program" >"$work/out" 2>"$work/err"
 status=$?
 
 {

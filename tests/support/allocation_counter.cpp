@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -17,6 +18,9 @@ void* allocate(std::size_t size) {
     }
     void* memory = std::malloc(size == 0 ? 1 : size);
     if (memory == nullptr) throw std::bad_alloc();
+    // Fresh memory holds a pattern, not the zeros a new heap often gives, so
+    // that code reading what it never wrote reads something visible.
+    std::memset(memory, hidtally::testing::FreshMemoryByte, size);
     made.fetch_add(1, std::memory_order_relaxed);
     live.fetch_add(1, std::memory_order_relaxed);
     return memory;

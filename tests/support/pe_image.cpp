@@ -60,6 +60,7 @@ public:
         const std::uint16_t magic = file.at<std::uint16_t>(optional);
         if (magic != 0x10B && magic != 0x20B) throw std::runtime_error("unknown optional header");
         subsystem = file.at<std::uint16_t>(optional + 68);
+        dllCharacteristics = file.at<std::uint16_t>(optional + 70);
         wide = magic == 0x20B;
         const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
         directoryCount_ = file.at<std::uint32_t>(optional + (magic == 0x20B ? 108 : 92));
@@ -95,6 +96,7 @@ public:
 
     std::uint16_t machine = 0;
     std::uint16_t subsystem = 0;
+    std::uint16_t dllCharacteristics = 0;
     bool wide = false;  // PE32+: 64-bit thunks
 
 private:
@@ -256,9 +258,22 @@ std::optional<VersionInfo> versionInfo(const std::optional<std::string>& resourc
     info.productVersion = {std::uint16_t(fixed[4] >> 16), std::uint16_t(fixed[4]),
                            std::uint16_t(fixed[5] >> 16), std::uint16_t(fixed[5])};
     for (const VersionBlock& child : root.children) {
-        if (child.key != "StringFileInfo" || child.children.empty()) continue;
-        for (const VersionBlock& string : child.children.front().children) {
-            info.strings[string.key] = narrowUtf16(string.value, 0, string.value.size() / 2);
+        if (child.key == "StringFileInfo" && !child.children.empty()) {
+            info.stringTableKey = child.children.front().key;
+            for (const VersionBlock& string : child.children.front().children) {
+                info.strings[string.key] = narrowUtf16(string.value, 0, string.value.size() / 2);
+            }
+        }
+        if (child.key == "VarFileInfo") {
+            for (const VersionBlock& var : child.children) {
+                if (var.key != "Translation") continue;
+                // Pairs of 16-bit words: the language, then the code page.
+                for (std::size_t at = 0; at + 4 <= var.value.size(); at += 4) {
+                    std::uint16_t pair[2];
+                    std::memcpy(pair, var.value.data() + at, sizeof pair);
+                    info.translations.push_back(std::uint32_t{pair[0]} << 16 | pair[1]);
+                }
+            }
         }
     }
     return info;
@@ -278,6 +293,7 @@ PeReading readPeImage(const std::string& path) {
         const Image image(file);
         reading.image.machine = image.machine;
         reading.image.subsystem = image.subsystem;
+        reading.image.dllCharacteristics = image.dllCharacteristics;
         reading.image.imports = importedDlls(file, image);
         reading.image.delayLoads = delayLoads(file, image);
         reading.image.manifest = resource(file, image, 24, 1);

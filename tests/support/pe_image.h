@@ -1,5 +1,6 @@
 // Reads what the tests check of a built Windows program: its machine type,
-// subsystem, imported and delay-loaded DLLs and embedded application manifest.
+// subsystem and image flags, imported and delay-loaded DLLs, embedded
+// application manifest and version information.
 #pragma once
 
 #include <array>
@@ -17,17 +18,21 @@ struct DelayLoad {
     std::vector<std::string> functions;
 };
 
-// The version resource (RT_VERSION, id 1): the fixed part's numbers and the
-// strings of its first string table.
+// The version resource (RT_VERSION, id 1): the fixed part's numbers, the
+// strings of its first string table with that table's key, and the language
+// and code page pairs of its Translation entry.
 struct VersionInfo {
     std::array<std::uint16_t, 4> fileVersion{};
     std::array<std::uint16_t, 4> productVersion{};
+    std::string stringTableKey;                  // such as "040904B0"
     std::map<std::string, std::string> strings;  // key to value, narrowed from UTF-16
+    std::vector<std::uint32_t> translations;     // language << 16 | code page
 };
 
 struct PeImage {
     std::uint16_t machine = 0;    // IMAGE_FILE_MACHINE_AMD64 0x8664, _I386 0x014C
     std::uint16_t subsystem = 0;  // IMAGE_SUBSYSTEM_WINDOWS_CUI 3
+    std::uint16_t dllCharacteristics = 0;  // IMAGE_DLLCHARACTERISTICS_* flags
     std::vector<std::string> imports;         // DLL names, as the import table gives them
     std::vector<DelayLoad> delayLoads;
     std::optional<std::string> manifest;      // RT_MANIFEST resource id 1

@@ -6,9 +6,12 @@
 
      hid_lister [--at-least N]
 
-   With --at-least, waits (up to a minute) until SetupAPI lists at least N
-   interfaces; Wine presents simulated devices some time after the session
-   starts. Exits with 2 when they never all appear. */
+   With --at-least, waits until SetupAPI lists at least N interfaces whose
+   attributes can be read: Wine presents simulated devices one by one some
+   time after the session starts, and a device just listed may not answer
+   yet. 126 of them take 10-30 s on an idle machine and far longer on a busy
+   one, so the bound, ten minutes, is there only to end a session that
+   presents nothing. Exits with 2 when they never all appear. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <setupapi.h>
@@ -27,7 +30,9 @@ struct listed {
 
 static struct listed listed[MAX_LISTED];
 
-static int list_interfaces(void) {
+/* The number of interfaces listed, and of those with their ids, in *with_ids. */
+static int list_interfaces(int *with_ids) {
+    *with_ids = 0;
     GUID hid;
     HidD_GetHidGuid(&hid);
     HDEVINFO set = SetupDiGetClassDevsW(&hid, NULL, NULL, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
@@ -55,6 +60,7 @@ static int list_interfaces(void) {
             attributes.Size = sizeof attributes;
             if (HidD_GetAttributes(device, &attributes)) {
                 entry->has_ids = 1;
+                ++*with_ids;
                 entry->vid = attributes.VendorID;
                 entry->pid = attributes.ProductID;
             }
@@ -70,8 +76,11 @@ int main(int argc, char **argv) {
     if (argc == 3 && strcmp(argv[1], "--at-least") == 0) at_least = atoi(argv[2]);
 
     const DWORD start = GetTickCount();
-    int count;
-    while ((count = list_interfaces()) < at_least && GetTickCount() - start < 60000) Sleep(100);
+    int count, with_ids;
+    while ((count = list_interfaces(&with_ids), with_ids) < at_least &&
+           GetTickCount() - start < 600000) {
+        Sleep(100);
+    }
 
     for (int i = 0; i < count; ++i) {
         if (listed[i].has_ids) {
@@ -80,5 +89,5 @@ int main(int argc, char **argv) {
             printf("---- ---- %ls\n", listed[i].path);
         }
     }
-    return count < at_least ? 2 : 0;
+    return with_ids < at_least ? 2 : 0;
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -132,6 +134,29 @@ TEST(SystemPlatform, ListsAnAcceptedInterfaceWithThePathWindowsReported) {
     EXPECT_THAT(pathsOf(list), ElementsAre(platform.acceptedPath));
     EXPECT_EQ(platform.handlesClosed, platform.handlesOpened);
     EXPECT_EQ(platform.setsDestroyed, 1);
+}
+
+// Every handle a scan opens is closed again, as the process itself counts
+// them: after scans it holds as many as before. The first scan loads HID and
+// whatever SetupAPI keeps for the process, so the count starts after it.
+// Under simulated boards (HIDTALLY_EXPECTED_USB_IO2 says how many), the
+// accepted interfaces are among those opened and closed.
+TEST(SystemScan, LeavesTheProcessWithTheHandlesItHadBefore) {
+    const char* expected = std::getenv("HIDTALLY_EXPECTED_USB_IO2");
+    const auto boards = static_cast<std::uint32_t>(expected ? std::strtoul(expected, nullptr, 10) : 0);
+    {
+        DeviceList first;
+        EXPECT_EQ(first.scan(), boards);
+    }
+    DWORD before = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+    for (int run = 0; run < 5; ++run) {
+        DeviceList list;
+        EXPECT_EQ(list.scan(), boards);
+    }
+    DWORD after = 0;
+    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+    EXPECT_EQ(after, before) << "handles held before five scans: " << before << ", after: " << after;
 }
 
 }  // namespace

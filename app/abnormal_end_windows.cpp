@@ -1,6 +1,7 @@
-#include "abnormal_end.h"
-
+// The abnormal end on Windows.
 #include <cstdlib>
+
+#include "abnormal_end.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -19,10 +20,3 @@ void endAbnormally() noexcept {
 }
 
 }  // namespace hidtally
-
-// The standard library's default terminate handler, replaced: the one it
-// brings prints the exception's demangled name to standard error, and with
-// the demangler and a printf is the larger part of a static program.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { hidtally::endAbnormally(); }
-}  // namespace __gnu_cxx

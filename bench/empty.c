@@ -1,0 +1,2 @@
+/* A C program that does nothing: the start-up benchmark's unit. */
+int main(void) { return 0; }

@@ -1,0 +1,33 @@
+# Build settings of the Linux program.
+
+# The program links its C++ runtime and libgcc statically, so that starting it
+# loads the C library alone (the shared C++ runtime is four more objects to
+# map and relocate, most of the start-up time of a program this small), and
+# the packages depend on libc6 alone. Sanitizer builds keep the shared
+# runtime their own runtimes expect.
+option(HIDTALLY_STATIC_RUNTIME "Link the Linux program's C++ runtime and libgcc statically" ON)
+
+if(HIDTALLY_STATIC_RUNTIME)
+    # Optimised for size: a run of the program is mostly its start-up, where
+    # every page of the image counts and no loop of its own does.
+    set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
+    set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+    # Every function and datum in a section of its own, so that the link
+    # keeps only what the program reaches.
+    add_compile_options(-ffunction-sections -fdata-sections)
+endif()
+
+# The shipped program. What keeps it small:
+# - the runtime linked statically with unused sections dropped, and the
+#   project's code optimised for size;
+# - its own default terminate handler (hidtally_abnormal_end, which the
+#   program links): the standard one brings the demangler;
+# - the hidraw walk with the C library's directory calls rather than
+#   std::filesystem;
+# - no shared object that nothing calls is asked for (libm).
+function(hidtally_linux_program target)
+    if(HIDTALLY_STATIC_RUNTIME)
+        target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
+                            -Wl,--gc-sections -Wl,--as-needed)
+    endif()
+endfunction()
