@@ -24,11 +24,14 @@ on_terminal() {
 # The terminal's bytes as text lines. Wine's console wraps its writes in
 # control sequences (ESC [ ? 2 5 l and ESC [ ? 2 5 h, hiding and showing the
 # cursor): every CSI sequence (ESC [, parameters, one final byte) is
-# removed. A line end reaches the terminal as CR CR LF, the console's CR LF
-# with the terminal's own CR before the LF: CRs are removed.
+# removed. Carriage returns are kept: the console's line end, CR LF, reaches
+# the terminal as CR CR LF (the terminal adds its own CR before the LF), where
+# a bare LF would arrive as CR LF.
 terminal_text() {
-    perl -pe 's/\e\[[0-?]*[ -\/]*[@-~]//g; s/\r//g' "$work/terminal"
+    perl -pe 's/\e\[[0-?]*[ -\/]*[@-~]//g' "$work/terminal"
 }
+# Lines as the terminal receives them from a console's CR LF.
+console_lines() { sed 's/$/\r\r/'; }
 
 hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
@@ -39,7 +42,7 @@ case $case_name in
         [ "$case_name" = non-japanese-locale ] && locale=C.UTF-8
         LANG=$locale LC_ALL=$locale on_terminal "$run" "$program"
         status=$?
-        printf '%s\n' "$no_device" >"$work/expected"
+        printf '%s\n' "$no_device" | console_lines >"$work/expected"
         terminal_text >"$work/shown"
         cmp -s "$work/expected" "$work/shown" ||
             fail "the terminal shows [$(cat "$work/shown")] ($(hex_of "$work/terminal"))"
@@ -53,10 +56,11 @@ case $case_name in
         {
             echo 'USB-IO2の接続数 3個'
             awk '$1 == "1352" && ($2 == "0120" || $2 == "0121") { print $3 }' "$work/listing"
-        } >"$work/expected"
+        } | console_lines >"$work/expected"
         [ "$(wc -l <"$work/expected")" -eq 4 ] || fail "SetupAPI did not list the three boards: $(cat "$work/listing")"
         terminal_text >"$work/shown"
-        diff "$work/expected" "$work/shown" >&2 || fail "the terminal shows other lines (above)"
+        diff "$work/expected" "$work/shown" | cat -A >&2
+        cmp -s "$work/expected" "$work/shown" || fail "the terminal shows other lines (above)"
         [ "$status" -eq 3 ] || fail "exit status $status, expected 3"
         ;;
     redirected-from-a-console)

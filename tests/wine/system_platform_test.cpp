@@ -136,6 +136,19 @@ TEST(SystemPlatform, ListsAnAcceptedInterfaceWithThePathWindowsReported) {
     EXPECT_EQ(platform.setsDestroyed, 1);
 }
 
+// The handles the process holds. GetProcessHandleCount would say, but Wine 8
+// answers it with 0 whatever is open; so each handle value is asked about.
+// Handle values are small multiples of 4, the lowest free one handed out
+// first, so the first 16384 values cover every handle a test process has.
+DWORD openHandles() {
+    DWORD count = 0;
+    for (ULONG_PTR value = 4; value < 0x10000; value += 4) {
+        DWORD flags = 0;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++count;
+    }
+    return count;
+}
+
 // Every handle a scan opens is closed again, as the process itself counts
 // them: after scans it holds as many as before. The first scan loads HID and
 // whatever SetupAPI keeps for the process, so the count starts after it.
@@ -148,14 +161,13 @@ TEST(SystemScan, LeavesTheProcessWithTheHandlesItHadBefore) {
         DeviceList first;
         EXPECT_EQ(first.scan(), boards);
     }
-    DWORD before = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &before));
+    const DWORD before = openHandles();
+    ASSERT_GT(before, 0u) << "no handle found at all: the count cannot see them";
     for (int run = 0; run < 5; ++run) {
         DeviceList list;
         EXPECT_EQ(list.scan(), boards);
     }
-    DWORD after = 0;
-    ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &after));
+    const DWORD after = openHandles();
     EXPECT_EQ(after, before) << "handles held before five scans: " << before << ", after: " << after;
 }
 
