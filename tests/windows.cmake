@@ -58,7 +58,8 @@ find_program(HIDTALLY_HOST_CC NAMES cc gcc REQUIRED)
 set(simulated_boards ${CMAKE_CURRENT_BINARY_DIR}/wine/libhidtally_simulated_boards.so)
 add_custom_command(
     OUTPUT ${simulated_boards}
-    COMMAND ${HIDTALLY_HOST_CC} -shared -fPIC -O2 -Wall -Wextra -std=gnu11
+    COMMAND ${HIDTALLY_HOST_CC} -shared -fPIC -O2 -Wall -Wextra
+            $<$<BOOL:${HIDTALLY_WARNINGS_AS_ERRORS}>:-Werror> -std=gnu11
             -o ${simulated_boards} ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.c -ldl
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.c
     COMMENT "Simulated boards for Wine's HID bus driver (host object)")
