@@ -30,9 +30,7 @@ struct listed {
 
 static struct listed listed[MAX_LISTED];
 
-/* The number of interfaces listed, and of those with their ids, in *with_ids. */
-static int list_interfaces(int *with_ids) {
-    *with_ids = 0;
+static int list_interfaces(void) {
     GUID hid;
     HidD_GetHidGuid(&hid);
     HDEVINFO set = SetupDiGetClassDevsW(&hid, NULL, NULL, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
@@ -60,7 +58,6 @@ static int list_interfaces(int *with_ids) {
             attributes.Size = sizeof attributes;
             if (HidD_GetAttributes(device, &attributes)) {
                 entry->has_ids = 1;
-                ++*with_ids;
                 entry->vid = attributes.VendorID;
                 entry->pid = attributes.ProductID;
             }
@@ -71,14 +68,20 @@ static int list_interfaces(int *with_ids) {
     return count;
 }
 
+/* How many of the first `count` listed interfaces answered with their ids. */
+static int with_ids(int count) {
+    int answered = 0;
+    for (int i = 0; i < count; ++i) answered += listed[i].has_ids;
+    return answered;
+}
+
 int main(int argc, char **argv) {
     int at_least = 0;
     if (argc == 3 && strcmp(argv[1], "--at-least") == 0) at_least = atoi(argv[2]);
 
     const DWORD start = GetTickCount();
-    int count, with_ids;
-    while ((count = list_interfaces(&with_ids), with_ids) < at_least &&
-           GetTickCount() - start < 600000) {
+    int count;
+    while (with_ids(count = list_interfaces()) < at_least && GetTickCount() - start < 600000) {
         Sleep(100);
     }
 
@@ -89,5 +92,5 @@ int main(int argc, char **argv) {
             printf("---- ---- %ls\n", listed[i].path);
         }
     }
-    return with_ids < at_least ? 2 : 0;
+    return with_ids(count) < at_least ? 2 : 0;
 }
