@@ -14,21 +14,43 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 
 # Runs a command on a pseudo-terminal; its status is the command's, what the
-# terminal received is in $work/terminal.
+# terminal received is in $work/terminal. script(1) reads the terminal only
+# for a moment once the command has ended, so output still on its way there
+# can be lost, and with its input at end of file it types an end-of-file
+# into the terminal at the start. So its input is a FIFO held open, and the
+# command, once done, writes a mark and waits for a key: the key is pressed
+# when the mark is in the file, and by then so is everything before it.
+mark='<the command has ended>'
 on_terminal() {
-    local command
-    command=$(printf '%q ' "$@")
-    script -qec "$command" /dev/null </dev/null >"$work/terminal"
+    local command pid status
+    command="$(printf '%q ' "$@"); status=\$?; printf %s '$mark'; read -r _; exit \$status"
+    mkfifo "$work/keys"
+    script -qec "$command" /dev/null <"$work/keys" >"$work/terminal" &
+    pid=$!
+    exec 7>"$work/keys"
+    # No bound of its own: a 32-bit Wine under qemu may take minutes to
+    # start, and the test's own timeout ends a command that never does.
+    until grep -qF -- "$mark" "$work/terminal"; do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo >&7
+    exec 7>&-
+    wait "$pid"
+    status=$?
+    grep -qF -- "$mark" "$work/terminal" ||
+        fail "the terminal never showed the command's end ($(hex_of "$work/terminal")), status $status"
+    return "$status"
 }
 
-# The terminal's bytes as text lines. Wine's console wraps its writes in
-# control sequences (ESC [ ? 2 5 l and ESC [ ? 2 5 h, hiding and showing the
-# cursor): every CSI sequence (ESC [, parameters, one final byte) is
-# removed. Carriage returns are kept: the console's line end, CR LF, reaches
-# the terminal as CR CR LF (the terminal adds its own CR before the LF), where
-# a bare LF would arrive as CR LF.
+# The terminal's bytes as text lines, up to the mark. Wine's console wraps
+# its writes in control sequences (ESC [ ? 2 5 l and ESC [ ? 2 5 h, hiding
+# and showing the cursor): every CSI sequence (ESC [, parameters, one final
+# byte) is removed. Carriage returns are kept: the console's line end, CR LF,
+# reaches the terminal as CR CR LF (the terminal adds its own CR before the
+# LF), where a bare LF would arrive as CR LF.
 terminal_text() {
-    perl -pe 's/\e\[[0-?]*[ -\/]*[@-~]//g' "$work/terminal"
+    MARK=$mark perl -0pe 's/\Q$ENV{MARK}\E.*//s; s/\e\[[0-?]*[ -\/]*[@-~]//g' "$work/terminal"
 }
 # Lines as the terminal receives them from a console's CR LF.
 console_lines() { sed 's/$/\r\r/'; }
@@ -45,7 +67,7 @@ case $case_name in
         printf '%s\n' "$no_device" | console_lines >"$work/expected"
         terminal_text >"$work/shown"
         cmp -s "$work/expected" "$work/shown" ||
-            fail "the terminal shows [$(cat "$work/shown")] ($(hex_of "$work/terminal"))"
+            fail "the terminal shows [$(cat "$work/shown")] ($(hex_of "$work/terminal")), status $status"
         [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
         ;;
     simulated-boards)
