@@ -21,6 +21,7 @@ fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 # command, once done, writes a mark and waits for a key: the key is pressed
 # when the mark is in the file, and by then so is everything before it.
 mark='<the command has ended>'
+mark_arrived() { grep -qF -- "$mark" "$work/terminal"; }
 on_terminal() {
     local command pid status
     command="$(printf '%q ' "$@"); status=\$?; printf %s '$mark'; read -r _; exit \$status"
@@ -30,7 +31,7 @@ on_terminal() {
     exec 7>"$work/keys"
     # No bound of its own: a 32-bit Wine under qemu may take minutes to
     # start, and the test's own timeout ends a command that never does.
-    until grep -qF -- "$mark" "$work/terminal"; do
+    until mark_arrived; do
         kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
@@ -38,7 +39,7 @@ on_terminal() {
     exec 7>&-
     wait "$pid"
     status=$?
-    grep -qF -- "$mark" "$work/terminal" ||
+    mark_arrived ||
         fail "the terminal never showed the command's end ($(hex_of "$work/terminal")), status $status"
     return "$status"
 }
