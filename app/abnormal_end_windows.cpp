@@ -10,13 +10,15 @@
 
 namespace hidtally {
 
-// msvcrt's abort writes "This application has requested the Runtime to
-// terminate it in an unusual way" to standard error. Its status, 3, is kept
-// without the message, and nothing more of the process runs: no stream is
-// flushed on the way out.
+// The one exception that can reach here is the standard out-of-memory one,
+// so the run ends as Windows ends a process for that failure, with
+// STATUS_NO_MEMORY (0xC0000017): a status that no count of boards comes
+// near, where msvcrt's abort would end with 3, the status of three boards
+// found. Nothing is written (abort would name the failure on standard error)
+// and nothing more of the process runs: no stream is flushed on the way out.
 void endAbnormally() noexcept {
-    TerminateProcess(GetCurrentProcess(), 3);
-    std::_Exit(3);  // only where the process could not be ended
+    TerminateProcess(GetCurrentProcess(), STATUS_NO_MEMORY);
+    std::_Exit(static_cast<int>(STATUS_NO_MEMORY));  // only where the process could not be ended
 }
 
 }  // namespace hidtally

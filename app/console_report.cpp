@@ -1,5 +1,6 @@
 // The report on Windows: a console takes the wide text as it is, whatever
-// its code pages, while a file or a pipe gets the locale's encoding.
+// its code pages, while a file or a pipe gets the encoding of the user's
+// ANSI code page.
 #include <io.h>
 
 #include <cstdio>
@@ -31,6 +32,36 @@ private:
     HANDLE console_;
 };
 
+// A file or a pipe under the UTF-8 ANSI code page (65001, which Windows 10
+// and 11 can be set to): msvcrt cannot select that code page for its
+// conversions, so the user's locale leaves it converting as the minimal
+// locale, which has no Japanese. The text is made UTF-8 here instead and
+// written as bytes; the stream still turns the line feed into CR LF.
+class Utf8StreamOutput final : public ReportOutput {
+public:
+    explicit Utf8StreamOutput(std::FILE* stream) : stream_(stream) {}
+
+    // In pieces of a fixed size, none ending inside a surrogate pair: each
+    // UTF-16 unit takes at most 3 bytes.
+    void writeLine(const wchar_t* text) override {
+        constexpr std::size_t Piece = 128;
+        char bytes[3 * Piece];
+        for (std::size_t left = std::wcslen(text); left > 0;) {
+            std::size_t units = left < Piece ? left : Piece;
+            if (units == Piece && IS_HIGH_SURROGATE(text[units - 1])) --units;
+            const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), bytes,
+                                                 sizeof bytes, nullptr, nullptr);
+            if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);
+            text += units;
+            left -= units;
+        }
+        std::fputc('\n', stream_);
+    }
+
+private:
+    std::FILE* stream_;
+};
+
 // The console behind the stream, or null when the stream is a file or a pipe.
 HANDLE consoleOf(std::FILE* stream) {
     const int descriptor = _fileno(stream);
@@ -48,6 +79,10 @@ int report(const DeviceList& list, std::uint32_t count, std::FILE* stream) {
         // Nothing of the stream's may come after the console's lines.
         std::fflush(stream);
         ConsoleOutput out(console);
+        return report(list, count, out);
+    }
+    if (GetACP() == CP_UTF8) {
+        Utf8StreamOutput out(stream);
         return report(list, count, out);
     }
     StreamOutput out(stream);

@@ -3,7 +3,7 @@
 # bytes and exit status: hidtally.exe under Wine, against Wine's own HID stack
 # (code page 932, CR LF), or the Linux program on this machine's hidraw
 # directories (UTF-8, LF), under the emulator of a cross build.
-#   end_to_end.sh PROGRAM japanese|arguments|minimal-locale
+#   end_to_end.sh PROGRAM japanese|arguments|minimal-locale|utf8-code-page
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,6 +21,8 @@ case $program in
         # "USB-IO2が見つかりません" in code page 932, then CR LF.
         no_device='55 53 42 2d 49 4f 32 82 aa 8c a9 82 c2 82 a9 82 e8 82 dc 82 b9 82 f1 0d 0a'
         line_end='0d 0a'
+        # The same in UTF-8, then CR LF.
+        utf8_no_device='55 53 42 2d 49 4f 32 e3 81 8c e8 a6 8b e3 81 a4 e3 81 8b e3 82 8a e3 81 be e3 81 9b e3 82 93 0d 0a'
         ;;
     *)
         run=("$here/linux/run-program" "$program")
@@ -47,6 +49,15 @@ case $case_name in
         check_status $status
         [ "$(hex_of "$out")" = "$no_device" ] ||
             fail "output bytes: $(hex_of "$out"), expected: $no_device"
+        ;;
+    utf8-code-page)
+        # Windows with the UTF-8 ANSI code page (65001). Wine gives it to a
+        # locale that has no ANSI code page of its own, such as Hindi's.
+        LANG=hi_IN.UTF-8 LC_ALL=hi_IN.UTF-8 "${run[@]}" >"$out" 2>"$err"
+        status=$?
+        check_status $status
+        [ "$(hex_of "$out")" = "$utf8_no_device" ] ||
+            fail "output bytes: $(hex_of "$out"), expected: $utf8_no_device"
         ;;
     minimal-locale)
         # No Japanese in this encoding: the message cannot come out, its line end must.

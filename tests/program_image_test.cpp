@@ -15,23 +15,18 @@
 #include <string>
 
 #include "pe_image.h"
+#include "windows_calls.h"
 
 namespace hidtally::testing {
 namespace {
 
-using ::testing::Contains;
-using ::testing::IsSubsetOf;
+using ::testing::Pair;
 using ::testing::UnorderedElementsAre;
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
-}
-
-std::vector<std::string> lower(std::vector<std::string> names) {
-    for (auto& name : names) name = lower(name);
-    return names;
 }
 
 class Program : public ::testing::Test {
@@ -66,18 +61,70 @@ TEST_F(Program, IsMarkedTerminalServerAware) {
         << std::hex << "DllCharacteristics 0x" << image().dllCharacteristics;
 }
 
-// The DLLs loaded before the entry function runs are Windows' known DLLs,
-// which always come from the system; HID, which is not, is loaded on first
-// use, after the entry function has restricted the search.
-TEST_F(Program, ImportsOnlyKnownDllsAndLoadsHidOnFirstUse) {
-    const std::vector<std::string> known = {"kernel32.dll", "msvcrt.dll", "setupapi.dll"};
-    EXPECT_THAT(lower(image().imports), IsSubsetOf(known));
-    EXPECT_THAT(lower(image().imports), Contains("setupapi.dll"));
+// The DLLs loaded before the entry function runs are Windows' known DLLs on
+// every supported Windows, which always come from the system; SetupAPI and
+// HID, which are not known DLLs on XP, are loaded on first use, after the
+// entry function has kept the search to the system directory.
+TEST_F(Program, ImportsOnlyKnownDllsAndLoadsSetupApiAndHidOnFirstUse) {
+    std::vector<std::string> imported;
+    for (const Import& dll : image().imports) imported.push_back(lower(dll.dll));
+    EXPECT_THAT(imported, UnorderedElementsAre("kernel32.dll", "msvcrt.dll"));
 
-    ASSERT_EQ(image().delayLoads.size(), 1u);
-    EXPECT_EQ(lower(image().delayLoads[0].dll), "hid.dll");
-    EXPECT_THAT(image().delayLoads[0].functions,
-                UnorderedElementsAre("HidD_GetHidGuid", "HidD_GetAttributes"));
+    std::map<std::string, std::vector<std::string>> delayed;
+    for (const Import& dll : image().delayLoads) delayed[lower(dll.dll)] = dll.functions;
+    EXPECT_THAT(delayed, UnorderedElementsAre(
+        Pair("hid.dll", UnorderedElementsAre("HidD_GetHidGuid", "HidD_GetAttributes")),
+        Pair("setupapi.dll", UnorderedElementsAre("SetupDiGetClassDevsW", "SetupDiEnumDeviceInterfaces",
+                                                  "SetupDiGetDeviceInterfaceDetailW",
+                                                  "SetupDiDestroyDeviceInfoList"))));
+}
+
+// The oldest Windows each program is for: 32-bit x86 from XP (SP3), x86-64
+// from XP x64 and Server 2003 (SP2). Windows refuses to start a program whose
+// header asks for a later version than its own, and a program that imports
+// a call its Windows lacks fails to start, naming the call.
+#ifdef _WIN64
+constexpr WindowsRelease OldestWindows = WindowsXPx64;
+#else
+constexpr WindowsRelease OldestWindows = WindowsXP;
+#endif
+
+bool after(const std::uint16_t (&version)[2], const WindowsRelease& windows) {
+    return version[0] > windows.major || (version[0] == windows.major && version[1] > windows.minor);
+}
+
+TEST_F(Program, AsksForNoWindowsLaterThanTheOldestSupported) {
+    EXPECT_FALSE(after(image().osVersion, OldestWindows))
+        << "operating system version " << image().osVersion[0] << "." << image().osVersion[1]
+        << ", later than " << OldestWindows.name;
+    EXPECT_FALSE(after(image().subsystemVersion, OldestWindows))
+        << "subsystem version " << image().subsystemVersion[0] << "."
+        << image().subsystemVersion[1] << ", later than " << OldestWindows.name;
+}
+
+TEST_F(Program, ImportsOnlyCallsThatTheOldestSupportedWindowsHas) {
+    std::size_t checked = 0;
+    for (const auto* table : {&image().imports, &image().delayLoads}) {
+        for (const Import& dll : *table) {
+            for (const std::string& function : dll.functions) {
+                const std::string call = lower(dll.dll) + "!" + function;
+                const auto known = firstWindowsOfCalls().find(call);
+                ++checked;
+                if (known == firstWindowsOfCalls().end()) {
+                    ADD_FAILURE() << call << " is imported but not in the table of calls: find the "
+                                     "first Windows that has it in Microsoft's documentation and "
+                                     "add it (tests/support/windows_calls.h)";
+                } else {
+                    const std::uint16_t first[2] = {known->second.major, known->second.minor};
+                    EXPECT_FALSE(after(first, OldestWindows))
+                        << call << " first came with " << known->second.name << ", after "
+                        << OldestWindows.name;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u) << "no imported function read";
+    std::cout << checked << " imported functions, each in " << OldestWindows.name << "\n";
 }
 
 TEST_F(Program, EmbedsTheManifestAskingForTheInvokersRightsAndNoUiAccess) {

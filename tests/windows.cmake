@@ -15,13 +15,26 @@ target_compile_definitions(hidtally_tests PRIVATE
     HIDTALLY_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} HIDTALLY_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     HIDTALLY_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
-# A program built as hidtally.exe is, ended by an uncaught exception.
+# A program built as hidtally.exe is, ended by an uncaught exception, and
+# the launcher that reads its whole exit code: an x86-64 program in both
+# builds, made with that compiler.
 add_executable(hidtally_uncaught wine/uncaught.cpp)
 hidtally_windows_program(hidtally_uncaught)
 target_link_libraries(hidtally_uncaught PRIVATE hidtally_abnormal_end)
+find_program(HIDTALLY_WIN64_CC NAMES x86_64-w64-mingw32-gcc-posix x86_64-w64-mingw32-gcc REQUIRED)
+set(exit_code ${CMAKE_CURRENT_BINARY_DIR}/wine/exit_code.exe)
+add_custom_command(
+    OUTPUT ${exit_code}
+    COMMAND ${HIDTALLY_WIN64_CC} -municode -O2 -Wall -Wextra
+            $<$<BOOL:${HIDTALLY_WARNINGS_AS_ERRORS}>:-Werror> -static-libgcc
+            -o ${exit_code} ${CMAKE_CURRENT_SOURCE_DIR}/wine/exit_code.c
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/exit_code.c
+    COMMENT "Exit code launcher (x86-64)")
+add_custom_target(hidtally_exit_code ALL DEPENDS ${exit_code})
 add_test(NAME uncaught_exception
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 3
-                 ${PROJECT_SOURCE_DIR}/windows/run-under-wine $<TARGET_FILE:hidtally_uncaught>)
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 0xC0000017
+                 ${PROJECT_SOURCE_DIR}/windows/run-under-wine ${exit_code}
+                 Z:$<TARGET_FILE:hidtally_uncaught>)
 
 add_executable(hidtally_system_tests wine/system_platform_test.cpp)
 target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_test_support
@@ -29,23 +42,23 @@ target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_
 hidtally_windows_static(hidtally_system_tests)
 add_test(NAME hidtally_system_tests COMMAND hidtally_system_tests --gtest_color=no)
 
-foreach(case japanese arguments minimal-locale)
+foreach(case japanese arguments minimal-locale utf8-code-page)
     add_test(NAME end_to_end.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
 endforeach()
 
-# A hid.dll planted beside the program, and a program that imports HID the
-# usual way to show that the plant is taken where the search is not
-# restricted. Both stay in a folder of their own, away from the test
-# programs, which do not restrict their search.
+# A DLL planted beside the program as hid.dll and as setupapi.dll, and a
+# program that imports both the usual way to show that the plants are taken
+# where the search is not restricted. Both stay in a folder of their own,
+# away from the test programs, which do not restrict their search.
 add_library(hidtally_planted_hid SHARED wine/planted_hid.c)
-set_target_properties(hidtally_planted_hid PROPERTIES PREFIX "" OUTPUT_NAME hid
+set_target_properties(hidtally_planted_hid PROPERTIES PREFIX "" OUTPUT_NAME planted
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
 target_link_options(hidtally_planted_hid PRIVATE -Wl,--kill-at -static-libgcc)
 add_executable(hidtally_unprotected_hid_user wine/unprotected_hid_user.c)
 set_target_properties(hidtally_unprotected_hid_user PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
-target_link_libraries(hidtally_unprotected_hid_user PRIVATE hid)
+target_link_libraries(hidtally_unprotected_hid_user PRIVATE hid setupapi)
 target_link_options(hidtally_unprotected_hid_user PRIVATE -static-libgcc)
 add_test(NAME planted_hid_dll
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted_hid_dll.sh $<TARGET_FILE:hidtally>

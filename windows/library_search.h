@@ -3,11 +3,17 @@
 
 namespace hidtally {
 
-// Restricts the search for every DLL loaded from here on (HID among them,
-// which is delay-loaded, and whatever SetupAPI loads) to the system
-// directory, so that a hid.dll left beside the program is never loaded.
-// Windows 8 and later have the call, and Windows 7 and Vista with update
-// KB2533623; without it the search stays as it was.
+// Keeps every DLL loaded from here on to the system directory, so that a
+// hid.dll or setupapi.dll left beside the program (or in the current
+// directory) is never loaded. Both are delay-loaded, at their first call.
+// - Windows 8 and later, and 7 and Vista with update KB2533623, have
+//   SetDefaultDllDirectories: the search is restricted to the system
+//   directory for good.
+// - Elsewhere (XP, Vista, 7 without the update), or where that call fails,
+//   the current directory leaves the search (SetDllDirectoryW, XP SP1 and
+//   later), and HID and SetupAPI are loaded here from the system directory
+//   by their full paths: the delay-load helper, which asks for them by bare
+//   name, then gets the modules already loaded.
 void restrictLibrarySearch();
 
 }  // namespace hidtally

@@ -6,7 +6,7 @@ function(hidtally_windows_static target)
     target_link_options(${target} PRIVATE -static)
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/hid_delayed.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/delayed_imports.cmake)
 
 # The version resource's numbers and texts, from project().
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/windows/hidtally_version.h @ONLY)

@@ -61,6 +61,11 @@ public:
         if (magic != 0x10B && magic != 0x20B) throw std::runtime_error("unknown optional header");
         subsystem = file.at<std::uint16_t>(optional + 68);
         dllCharacteristics = file.at<std::uint16_t>(optional + 70);
+        // The same offsets in PE32 and PE32+.
+        osVersion[0] = file.at<std::uint16_t>(optional + 40);
+        osVersion[1] = file.at<std::uint16_t>(optional + 42);
+        subsystemVersion[0] = file.at<std::uint16_t>(optional + 48);
+        subsystemVersion[1] = file.at<std::uint16_t>(optional + 50);
         wide = magic == 0x20B;
         const std::size_t directories = optional + (magic == 0x20B ? 112 : 96);
         directoryCount_ = file.at<std::uint32_t>(optional + (magic == 0x20B ? 108 : 92));
@@ -97,6 +102,8 @@ public:
     std::uint16_t machine = 0;
     std::uint16_t subsystem = 0;
     std::uint16_t dllCharacteristics = 0;
+    std::uint16_t osVersion[2] = {};
+    std::uint16_t subsystemVersion[2] = {};
     bool wide = false;  // PE32+: 64-bit thunks
 
 private:
@@ -106,25 +113,46 @@ private:
     std::vector<Section> sections_;
 };
 
-// The DLL names of the import table: 20-byte descriptors, the name's RVA at 12.
-std::vector<std::string> importedDlls(const Reader& file, const Image& image) {
-    std::vector<std::string> names;
+// The functions of a name (or lookup) table: thunks of the image's width,
+// each the RVA of a hint and a name, or an ordinal.
+std::vector<std::string> thunkNames(const Reader& file, const Image& image, std::uint32_t table) {
+    std::vector<std::string> functions;
+    const std::size_t thunk = image.wide ? 8 : 4;
+    for (std::size_t t = image.offsetOf(table);; t += thunk) {
+        const std::uint64_t entry = image.wide ? file.at<std::uint64_t>(t) : file.at<std::uint32_t>(t);
+        if (entry == 0) break;
+        const std::uint64_t byOrdinal = image.wide ? 1ull << 63 : 1ull << 31;
+        if (entry & byOrdinal) {
+            functions.push_back(std::to_string(entry & 0xFFFF));
+        } else {
+            functions.push_back(file.text(image.offsetOf(static_cast<std::uint32_t>(entry)) + 2));
+        }
+    }
+    return functions;
+}
+
+// The import table: 20-byte descriptors, the lookup table's RVA at 0 (or,
+// where it is zero, the address table's at 16) and the name's at 12.
+std::vector<Import> imports(const Reader& file, const Image& image) {
+    std::vector<Import> dlls;
     const std::uint32_t rva = image.directory(1);
-    if (rva == 0) return names;
+    if (rva == 0) return dlls;
     for (std::size_t d = image.offsetOf(rva);; d += 20) {
         const std::uint32_t name = file.at<std::uint32_t>(d + 12);
         if (name == 0) break;
-        names.push_back(file.text(image.offsetOf(name)));
+        const std::uint32_t lookup = file.at<std::uint32_t>(d);
+        dlls.push_back({file.text(image.offsetOf(name)),
+                        thunkNames(file, image, lookup != 0 ? lookup : file.at<std::uint32_t>(d + 16))});
     }
-    return names;
+    return dlls;
 }
 
 // The delay-load descriptors of the image, wherever they stand. The GNU
 // linker does not enter them in the delay-import directory, so each section
 // is searched for the descriptor's shape: attributes 1 (addresses are RVAs),
 // the RVA of a DLL name, and the RVAs of its address and name tables.
-std::vector<DelayLoad> delayLoads(const Reader& file, const Image& image) {
-    std::vector<DelayLoad> loads;
+std::vector<Import> delayLoads(const Reader& file, const Image& image) {
+    std::vector<Import> loads;
     for (const Section& section : image.sections()) {
         for (std::uint32_t at = 0; at + 32 <= section.rawSize; at += 4) {
             const std::size_t d = section.rawOffset + at;
@@ -137,7 +165,7 @@ std::vector<DelayLoad> delayLoads(const Reader& file, const Image& image) {
                 !image.maps(names)) {
                 continue;
             }
-            DelayLoad load;
+            Import load;
             load.dll = file.text(image.offsetOf(name));
             const std::string dll = ".dll";
             if (load.dll.size() < dll.size() ||
@@ -145,19 +173,7 @@ std::vector<DelayLoad> delayLoads(const Reader& file, const Image& image) {
                             [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
                 continue;
             }
-            const std::size_t thunk = image.wide ? 8 : 4;
-            for (std::size_t t = image.offsetOf(names);; t += thunk) {
-                const std::uint64_t entry = image.wide ? file.at<std::uint64_t>(t)
-                                                       : file.at<std::uint32_t>(t);
-                if (entry == 0) break;
-                const std::uint64_t byOrdinal = image.wide ? 1ull << 63 : 1ull << 31;
-                if (entry & byOrdinal) {  // by ordinal: its number stands for the name
-                    load.functions.push_back(std::to_string(entry & 0xFFFF));
-                } else {
-                    load.functions.push_back(
-                        file.text(image.offsetOf(static_cast<std::uint32_t>(entry)) + 2));
-                }
-            }
+            load.functions = thunkNames(file, image, names);
             loads.push_back(std::move(load));
         }
     }
@@ -294,7 +310,10 @@ PeReading readPeImage(const std::string& path) {
         reading.image.machine = image.machine;
         reading.image.subsystem = image.subsystem;
         reading.image.dllCharacteristics = image.dllCharacteristics;
-        reading.image.imports = importedDlls(file, image);
+        std::copy(std::begin(image.osVersion), std::end(image.osVersion), reading.image.osVersion);
+        std::copy(std::begin(image.subsystemVersion), std::end(image.subsystemVersion),
+                  reading.image.subsystemVersion);
+        reading.image.imports = imports(file, image);
         reading.image.delayLoads = delayLoads(file, image);
         reading.image.manifest = resource(file, image, 24, 1);
         reading.image.version = versionInfo(resource(file, image, 16, 1));

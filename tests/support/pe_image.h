@@ -1,5 +1,5 @@
 // Reads what the tests check of a built Windows program: its machine type,
-// subsystem and image flags, imported and delay-loaded DLLs, embedded
+// subsystem, the Windows it asks for and image flags, imported and delay-loaded DLLs, embedded
 // application manifest and version information.
 #pragma once
 
@@ -12,8 +12,9 @@
 
 namespace hidtally::testing {
 
-// One DLL that the image loads on first use, and the functions it takes from it.
-struct DelayLoad {
+// One DLL that the image imports, and the functions it takes from it (a
+// function imported by ordinal stands as its number).
+struct Import {
     std::string dll;
     std::vector<std::string> functions;
 };
@@ -33,8 +34,10 @@ struct PeImage {
     std::uint16_t machine = 0;    // IMAGE_FILE_MACHINE_AMD64 0x8664, _I386 0x014C
     std::uint16_t subsystem = 0;  // IMAGE_SUBSYSTEM_WINDOWS_CUI 3
     std::uint16_t dllCharacteristics = 0;  // IMAGE_DLLCHARACTERISTICS_* flags
-    std::vector<std::string> imports;         // DLL names, as the import table gives them
-    std::vector<DelayLoad> delayLoads;
+    std::uint16_t osVersion[2] = {};         // MajorOperatingSystemVersion, Minor...
+    std::uint16_t subsystemVersion[2] = {};  // MajorSubsystemVersion, Minor...
+    std::vector<Import> imports;             // loaded with the image, as its import table names them
+    std::vector<Import> delayLoads;          // loaded on first use
     std::optional<std::string> manifest;      // RT_MANIFEST resource id 1
     std::optional<VersionInfo> version;       // RT_VERSION resource id 1
 };

@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# A hid.dll planted in the program's folder, and Wine told to prefer a native
-# hid.dll to its own (WINEDLLOVERRIDES=hid=n,b), as a planted one would be
-# preferred on Windows. A program importing HID the usual way must load the
-# plant (else this test shows nothing); hidtally must not, and must report
-# as usual.
-#   planted_hid_dll.sh hidtally.exe hid.dll unprotected.exe
+# A hid.dll and a setupapi.dll planted in the program's folder, and Wine told
+# to prefer a native DLL of those names to its own (WINEDLLOVERRIDES=...=n,b),
+# as a planted one would be preferred on Windows. A program importing both
+# the usual way must load the plants (else this test shows nothing); hidtally
+# must not, and must report as usual. So must a copy of hidtally in which the
+# lookup of SetDefaultDllDirectories fails, as on XP, Vista and 7 without
+# KB2533623, run from a current directory that holds plants too.
+#   planted_hid_dll.sh hidtally.exe planted.dll unprotected.exe
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run="$here/../../windows/run-under-wine"
 program=$1 planted=$2 control=$3
+dlls=(hid.dll setupapi.dll)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-cp "$planted" "$folder/hid.dll"
+folder=$(mktemp -d) current=$(mktemp -d)
+trap 'rm -rf "$folder" "$current"' EXIT
+for dll in "${dlls[@]}"; do cp "$planted" "$folder/$dll" && cp "$planted" "$current/$dll"; done
 cp "$program" "$folder/hidtally.exe"
 cp "$control" "$folder/unprotected.exe"
-marker="$folder/hid-planted-loaded"
-export WINEDLLOVERRIDES=hid=n,b
+export WINEDLLOVERRIDES="hid,setupapi=n,b"
+
+loaded() { ls "$folder" "$current" | sed -n 's/-planted-loaded$//p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' '; }
+clear_markers() { rm -f "$folder"/*-planted-loaded "$current"/*-planted-loaded; }
 
 "$run" "$folder/unprotected.exe" || fail "the unprotected program failed: status $?"
-[ -e "$marker" ] || fail "even a program importing HID the usual way did not load the planted hid.dll"
-rm -f "$marker"
+[ "$(loaded)" = "hid.dll setupapi.dll " ] ||
+    fail "a program importing HID and SetupAPI the usual way loaded [$(loaded)], not both plants"
+clear_markers
 
 "$here/../end_to_end.sh" "$folder/hidtally.exe" japanese || fail "hidtally did not report as usual"
-[ ! -e "$marker" ] || fail "hidtally loaded the hid.dll planted beside it"
-echo "passed: the planted hid.dll was loaded by the unprotected program only"
+[ -z "$(loaded)" ] || fail "hidtally loaded the planted $(loaded)"
+
+# The call's name, the one place the program names it, made one that no
+# Windows has.
+perl -0777 -pe 's/SetDefaultDllDirectories\0/SetDefaultDllDirectoriez\0/g or die' \
+    "$folder/hidtally.exe" >"$folder/old-windows.exe" ||
+    fail "hidtally.exe does not name SetDefaultDllDirectories"
+(cd "$current" && "$here/../end_to_end.sh" "$folder/old-windows.exe" japanese) ||
+    fail "hidtally without SetDefaultDllDirectories did not report as usual"
+[ -z "$(loaded)" ] || fail "hidtally without SetDefaultDllDirectories loaded the planted $(loaded)"
+echo "passed: the planted DLLs were loaded by the unprotected program only"
