@@ -4,12 +4,15 @@
 // the seam instead, on top of the backend's real walk, open and close.
 #include "linux_hid_platform.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,6 +22,45 @@
 #include "device_list.h"
 #include "interfaces.h"
 
+// The C library's directory reading, with faults brought in while a test
+// asks for them; otherwise it is the library's own.
+namespace {
+struct DirectoryFaults {
+    int readdir64EntriesBeforeFailure = -1;  // -1: none
+    // As plain readdir fails, with EOVERFLOW, for a program with 32-bit file
+    // offsets on a file system whose directory offsets need 64 bits (ext4
+    // on a 64-bit kernel), whatever file system the tests run on.
+    bool readdirOverflows = false;
+} directoryFaults;
+
+template <typename Call>
+Call libraryCall(const char* name) {
+    return reinterpret_cast<Call>(::dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" dirent64* readdir64(DIR* directory) {
+    static const auto library = libraryCall<dirent64* (*)(DIR*)>("readdir64");
+    int& left = directoryFaults.readdir64EntriesBeforeFailure;
+    if (left == 0) {
+        errno = EIO;
+        return nullptr;
+    }
+    if (left > 0) --left;
+    return library(directory);
+}
+
+#ifndef __USE_FILE_OFFSET64  // otherwise readdir is readdir64
+extern "C" dirent* readdir(DIR* directory) {
+    static const auto library = libraryCall<dirent* (*)(DIR*)>("readdir");
+    if (directoryFaults.readdirOverflows) {
+        errno = EOVERFLOW;
+        return nullptr;
+    }
+    return library(directory);
+}
+#endif
+
 namespace hidtally::testing {
 namespace {
 
@@ -26,11 +68,12 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// A class directory and a device directory in a fresh temporary folder.
+// A class directory and a device directory in a fresh temporary folder,
+// whose name has bytes above 0x7F (UTF-8), which the paths must keep.
 class HidrawTree {
 public:
     HidrawTree() {
-        std::string pattern = (fs::temp_directory_path() / "hidtally-hidraw-XXXXXX").string();
+        std::string pattern = (fs::temp_directory_path() / "hidtally-hidraw-ボード-XXXXXX").string();
         root_ = ::mkdtemp(pattern.data());
         fs::create_directories(classDirectory());
         fs::create_directories(deviceDirectory());
@@ -42,8 +85,12 @@ public:
 
     fs::path classDirectory() const { return root_ / "sys/class/hidraw"; }
     fs::path deviceDirectory() const { return root_ / "dev"; }
+    // A node's device path as the backend hands it out: each byte a unit.
     std::wstring node(const std::string& name) const {
-        return (deviceDirectory() / name).wstring();
+        const std::string bytes = (deviceDirectory() / name).string();
+        std::wstring path;
+        for (const unsigned char byte : bytes) path.push_back(static_cast<wchar_t>(byte));
+        return path;
     }
 
     // A class entry, as the kernel makes one for every hidraw node.
@@ -151,6 +198,34 @@ TEST(HidrawSet, WithoutAClassDirectoryNoInterfaceIsPresent) {
     DeviceList list;
     EXPECT_EQ(list.scan(platform), 0u);
     EXPECT_EQ(list.head, nullptr);
+}
+
+// A class directory that is there but cannot be read in full gives no set,
+// not the part that was read: the scan then finds nothing and says so.
+TEST(HidrawSet, IsNoneWhereTheClassDirectoryCannotBeReadInFull) {
+    HidrawTree tree;
+    for (const char* name : {"hidraw0", "hidraw1", "hidraw2", "hidraw3"}) tree.addClassEntry(name);
+    LinuxHidPlatform platform = tree.platform();
+
+    directoryFaults.readdir64EntriesBeforeFailure = 3;
+    EXPECT_THAT(enumeratedPaths(platform), ElementsAre(L"<no set>")) << "failing part way";
+    directoryFaults.readdir64EntriesBeforeFailure = -1;
+
+    fs::remove_all(tree.classDirectory());
+    std::ofstream(tree.classDirectory()) << "not a directory";  // ENOTDIR
+    EXPECT_THAT(enumeratedPaths(platform), ElementsAre(L"<no set>")) << "a regular file";
+}
+
+// The listing takes readdir64 on every target: with 32-bit file offsets,
+// plain readdir fails on a file system whose directory offsets need 64 bits.
+TEST(HidrawSet, IsListedWhateverTheFileSystemsDirectoryOffsets) {
+    HidrawTree tree;
+    tree.addClassEntry("hidraw4");
+    LinuxHidPlatform platform = tree.platform();
+    directoryFaults.readdirOverflows = true;
+    const std::vector<std::wstring> paths = enumeratedPaths(platform);
+    directoryFaults.readdirOverflows = false;
+    EXPECT_THAT(paths, ElementsAre(tree.node("hidraw4")));
 }
 
 // What the scan does through the backend: every open and close goes to the

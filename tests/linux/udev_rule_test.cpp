@@ -1,12 +1,15 @@
 // The udev rule that opens the boards' nodes to their users names exactly
 // the ids the scan accepts: a board the rule leaves out would be listed for
-// root only, and one it names wrongly opened to everyone for nothing.
+// root only, and one it names wrongly opened to everyone for nothing. And it
+// opens them exactly so far: to the users at the machine (uaccess) and group
+// plugdev, for reading and writing, which the scan's open asks for.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,15 +35,25 @@ TEST(UdevRule, NamesTheVendorAndProductsTheScanAccepts) {
     }
     ASSERT_EQ(rules.size(), 1u) << "one rule, for the boards' hidraw nodes";
     const std::string& rule = rules[0];
-    EXPECT_THAT(rule, ::testing::HasSubstr("SUBSYSTEM==\"hidraw\""));
 
-    std::smatch vendor, products;
-    ASSERT_TRUE(std::regex_search(rule, vendor, std::regex("ATTRS\\{idVendor\\}==\"([^\"]*)\"")));
-    ASSERT_TRUE(std::regex_search(rule, products, std::regex("ATTRS\\{idProduct\\}==\"([^\"]*)\"")));
-    EXPECT_EQ(vendor[1].str(), hex4(TargetVendorId));
+    // Every key of the rule with its operator, and its value.
+    std::map<std::string, std::string> keys;
+    const std::regex pair("([A-Za-z]+(?:\\{[^}]*\\})?)\\s*(==|!=|\\+=|-=|:=|=)\\s*\"([^\"]*)\"");
+    for (auto it = std::sregex_iterator(rule.begin(), rule.end(), pair); it != std::sregex_iterator();
+         ++it) {
+        keys[(*it)[1].str() + (*it)[2].str()] = (*it)[3].str();
+    }
+    const std::string products = keys["ATTRS{idProduct}=="];
+    keys.erase("ATTRS{idProduct}==");
+    EXPECT_THAT(keys, ::testing::UnorderedElementsAre(
+                          ::testing::Pair("SUBSYSTEM==", "hidraw"),
+                          ::testing::Pair("ATTRS{idVendor}==", hex4(TargetVendorId)),
+                          ::testing::Pair("MODE=", "0660"), ::testing::Pair("GROUP=", "plugdev"),
+                          ::testing::Pair("TAG+=", "uaccess")))
+        << rule;
 
     std::vector<std::string> named;
-    std::stringstream alternatives(products[1].str());
+    std::stringstream alternatives(products);
     for (std::string product; std::getline(alternatives, product, '|');) named.push_back(product);
     std::vector<std::string> accepted;
     for (const auto product : TargetProductIds) accepted.push_back(hex4(product));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -95,6 +96,88 @@ private:
     int acceptedRead_;
     std::map<HANDLE, std::wstring> openPaths_;
 };
+
+// Wine's HID stack does not enforce share modes, but its files do. This
+// platform hands the scan, for each interface Windows presents, the path of
+// a file instead of the device's, and looks at each handle that the scan's
+// open through the backend made of it: what the real CreateFileW was given.
+class FileBackedPlatform : public WindowsHidPlatform {
+public:
+    struct Opened {
+        bool read = false, written = false, synchronous = false, sharedForReadAndWrite = false;
+    };
+
+    FileBackedPlatform() {
+        wchar_t folder[MAX_PATH];
+        GetTempPathW(MAX_PATH, folder);
+        GetTempFileNameW(folder, L"hid", 0, existing_);  // made, empty
+        GetTempFileNameW(folder, L"hid", 0, missing_);
+        DeleteFileW(missing_);
+    }
+    ~FileBackedPlatform() override { DeleteFileW(existing_); }
+
+    const wchar_t* missing() const { return missing_; }
+    std::vector<Opened> opened;
+
+    // The first interface is the file, every later one a file that is not there.
+    BOOL getDeviceInterfaceDetail(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA data,
+                                  PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD detailSize,
+                                  PDWORD requiredSize, PSP_DEVINFO_DATA deviceInfo) override {
+        const wchar_t* file = fetches_ == 0 ? existing_ : missing_;
+        const DWORD fileSize =
+            static_cast<DWORD>(sizeof(DWORD) + (std::wcslen(file) + 1) * sizeof(wchar_t));
+        const BOOL ok = WindowsHidPlatform::getDeviceInterfaceDetail(set, data, detail, detailSize,
+                                                                     requiredSize, deviceInfo);
+        if (detail == nullptr) {
+            if (requiredSize != nullptr && *requiredSize < fileSize) *requiredSize = fileSize;
+            return ok;
+        }
+        if (!ok || detailSize < fileSize) return FALSE;
+        ++fetches_;
+        std::wcscpy(detail->DevicePath, file);
+        return TRUE;
+    }
+
+    BOOLEAN getAttributes(HANDLE device, PHIDD_ATTRIBUTES) override {
+        Opened seen;
+        DWORD done = 0;
+        char byte = 'h';
+        seen.written = WriteFile(device, &byte, 1, &done, nullptr) && done == 1;
+        // A synchronous handle keeps the file's position.
+        seen.synchronous = SetFilePointer(device, 0, nullptr, FILE_CURRENT) == 1;
+        SetFilePointer(device, 0, nullptr, FILE_BEGIN);
+        byte = 0;
+        seen.read = ReadFile(device, &byte, 1, &done, nullptr) && done == 1 && byte == 'h';
+        HANDLE beside = CreateFileW(existing_, GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                    nullptr);
+        seen.sharedForReadAndWrite = beside != INVALID_HANDLE_VALUE;
+        if (beside != INVALID_HANDLE_VALUE) CloseHandle(beside);
+        opened.push_back(seen);
+        return FALSE;
+    }
+
+private:
+    wchar_t existing_[MAX_PATH] = {};
+    wchar_t missing_[MAX_PATH] = {};
+    int fetches_ = 0;
+};
+
+TEST(SystemPlatform, OpensForReadingAndWritingWithReadAndWriteSharingAnExistingPathOnly) {
+    FileBackedPlatform platform;
+    DeviceList list;
+    EXPECT_EQ(list.scan(platform), 0u);
+
+    ASSERT_EQ(platform.opened.size(), 1u) << "the file opened once, the missing one never";
+    const FileBackedPlatform::Opened& seen = platform.opened[0];
+    EXPECT_TRUE(seen.read) << "no read access";
+    EXPECT_TRUE(seen.written) << "no write access";
+    EXPECT_TRUE(seen.synchronous) << "not a plain synchronous handle";
+    EXPECT_TRUE(seen.sharedForReadAndWrite) << "not opened with read and write sharing";
+    EXPECT_EQ(GetFileAttributesW(platform.missing()), INVALID_FILE_ATTRIBUTES)
+        << "the open made a file that was not there";
+    DeleteFileW(platform.missing());
+}
 
 TEST(SystemPlatform, FindsNoUsbIo2AmongWinesOwnHidDevices) {
     DeviceList list;
