@@ -149,6 +149,13 @@ TEST_F(Program, CarriesTheProjectsVersionInformation) {
                                                   HIDTALLY_VERSION_PATCH, 0};
     EXPECT_EQ(version.fileVersion, numbers);
     EXPECT_EQ(version.productVersion, numbers);
+    // An application (VFT_APP), for 32-bit Windows NT (VOS_NT_WINDOWS32,
+    // which x86-64 programs carry too), a release build: no flag set.
+    EXPECT_EQ(version.fileType, 0x1u);
+    EXPECT_EQ(version.fileSubtype, 0x0u);
+    EXPECT_EQ(version.fileOs, 0x40004u);
+    EXPECT_EQ(version.fileFlagsMask, 0x3Fu);
+    EXPECT_EQ(version.fileFlags, 0x0u);
     const std::map<std::string, std::string> expected = {
         {"FileDescription", HIDTALLY_DESCRIPTION}, {"FileVersion", HIDTALLY_VERSION},
         {"InternalName", "hidtally"},             {"OriginalFilename", "hidtally.exe"},
@@ -164,6 +171,21 @@ TEST_F(Program, CarriesTheProjectsVersionInformation) {
     std::snprintf(key, sizeof key, "%08X", static_cast<unsigned>(version.translations[0]));
     EXPECT_EQ(lower(version.stringTableKey), lower(key));
     EXPECT_EQ(version.translations[0], 0x040904B0u);
+}
+
+// The same resource built for a version whose parts all differ (the probe
+// named by HIDTALLY_VERSION_PROBE, 3.14.159): each part in its place.
+TEST(VersionResource, PutsEachPartOfTheVersionInItsPlace) {
+    const char* probe = std::getenv("HIDTALLY_VERSION_PROBE");
+    ASSERT_NE(probe, nullptr) << "HIDTALLY_VERSION_PROBE names no program";
+    const PeReading reading = readPeImage(probe);
+    ASSERT_EQ(reading.error, "");
+    ASSERT_TRUE(reading.image.version.has_value());
+    const std::array<std::uint16_t, 4> numbers = {3, 14, 159, 0};
+    EXPECT_EQ(reading.image.version->fileVersion, numbers);
+    EXPECT_EQ(reading.image.version->productVersion, numbers);
+    EXPECT_EQ(reading.image.version->strings.at("FileVersion"), "3.14.159");
+    EXPECT_EQ(reading.image.version->strings.at("ProductVersion"), "3.14.159");
 }
 
 // The stripped program stays small enough to mail or to carry on any stick:

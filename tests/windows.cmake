@@ -4,11 +4,28 @@
 
 hidtally_windows_static(hidtally_tests)
 target_sources(hidtally_tests PRIVATE program_image_test.cpp support/pe_image.cpp)
+# The program's resources built for a version whose parts all differ, so
+# that a part out of its place shows.
+function(hidtally_version_probe)
+    set(PROJECT_VERSION_MAJOR 3)
+    set(PROJECT_VERSION_MINOR 14)
+    set(PROJECT_VERSION_PATCH 159)
+    set(PROJECT_VERSION 3.14.159)
+    configure_file(${PROJECT_SOURCE_DIR}/windows/version.h.in
+                   ${CMAKE_CURRENT_BINARY_DIR}/version-probe/hidtally_version.h @ONLY)
+endfunction()
+hidtally_version_probe()
+add_executable(hidtally_version_probe wine/version_probe.c ${PROJECT_SOURCE_DIR}/windows/hidtally.rc)
+target_include_directories(hidtally_version_probe BEFORE PRIVATE
+                           ${CMAKE_CURRENT_BINARY_DIR}/version-probe ${PROJECT_SOURCE_DIR}/windows)
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/windows/hidtally.rc APPEND PROPERTY OBJECT_DEPENDS
+    ${CMAKE_CURRENT_BINARY_DIR}/version-probe/hidtally_version.h)
+
 add_test(NAME hidtally_tests COMMAND hidtally_tests --gtest_color=no)
 # Wine maps drive Z: to the Linux root, so the program's Linux path is
 # reachable from the Windows side as Z: followed by that path.
 set_tests_properties(hidtally_tests PROPERTIES
-    ENVIRONMENT "HIDTALLY_PROGRAM=Z:$<TARGET_FILE:hidtally>")
+    ENVIRONMENT "HIDTALLY_PROGRAM=Z:$<TARGET_FILE:hidtally>;HIDTALLY_VERSION_PROBE=Z:$<TARGET_FILE:hidtally_version_probe>")
 target_compile_definitions(hidtally_tests PRIVATE
     HIDTALLY_VERSION="${PROJECT_VERSION}" HIDTALLY_DESCRIPTION="${PROJECT_DESCRIPTION}"
     HIDTALLY_COPYRIGHT="${HIDTALLY_COPYRIGHT}"

@@ -31,8 +31,9 @@ function(hidtally_windows_program target)
                    ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
                                ${CMAKE_BINARY_DIR}/windows)
-    set_source_files_properties(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc PROPERTIES
-        OBJECT_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest;${CMAKE_BINARY_DIR}/windows/hidtally_version.h")
+    set_property(SOURCE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc APPEND PROPERTY
+        OBJECT_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest
+                       ${CMAKE_BINARY_DIR}/windows/hidtally_version.h)
     target_compile_options(${target} PRIVATE -municode)
     target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
     # Terminal-server aware, as Microsoft's linker marks console programs.

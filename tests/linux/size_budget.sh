@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # The shipped Linux program, stripped as the package strips it, stays within
-# its size budget:
-#   size_budget.sh PROGRAM STRIP BUDGET_BYTES
+# its size budgets: the file, which grows in page steps, and what its code
+# and data occupy when loaded (the loadable segments' sizes in memory),
+# which grows with every byte the compiler and the linker keep:
+#   size_budget.sh PROGRAM STRIP FILE_BUDGET_BYTES LOADED_BUDGET_BYTES
 set -uo pipefail
-program=$1 strip=$2 budget=$3
+program=$1 strip=$2 budget=$3 loaded_budget=$4
 stripped=$(mktemp)
 trap 'rm -f "$stripped"' EXIT
-"$strip" -o "$stripped" "$program" || { echo "FAIL: $strip could not strip $program" >&2; exit 1; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+"$strip" -o "$stripped" "$program" || fail "$strip could not strip $program"
 size=$(stat -c %s "$stripped")
-echo "stripped: $size bytes, budget: $budget bytes"
-[ "$size" -le "$budget" ] || { echo "FAIL: $size bytes is over the budget of $budget" >&2; exit 1; }
+loaded=0
+while read -r type _ _ _ _ memory _; do
+    [ "$type" = LOAD ] && loaded=$((loaded + memory))
+done < <(readelf -lW "$stripped" | sed -n 's/^ *\(LOAD .*\)/\1/p')
+echo "stripped: $size bytes, budget: $budget bytes; loaded: $loaded bytes, budget: $loaded_budget bytes"
+[ "$loaded" -gt 0 ] || fail "readelf showed no loadable segment"
+[ "$size" -le "$budget" ] || fail "$size bytes is over the budget of $budget"
+[ "$loaded" -le "$loaded_budget" ] || fail "$loaded bytes loaded is over the budget of $loaded_budget"

@@ -273,6 +273,11 @@ std::optional<VersionInfo> versionInfo(const std::optional<std::string>& resourc
                         std::uint16_t(fixed[3] >> 16), std::uint16_t(fixed[3])};
     info.productVersion = {std::uint16_t(fixed[4] >> 16), std::uint16_t(fixed[4]),
                            std::uint16_t(fixed[5] >> 16), std::uint16_t(fixed[5])};
+    info.fileFlagsMask = fixed[6];
+    info.fileFlags = fixed[7];
+    info.fileOs = fixed[8];
+    info.fileType = fixed[9];
+    info.fileSubtype = fixed[10];
     for (const VersionBlock& child : root.children) {
         if (child.key == "StringFileInfo" && !child.children.empty()) {
             info.stringTableKey = child.children.front().key;

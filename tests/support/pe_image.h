@@ -25,6 +25,7 @@ struct Import {
 struct VersionInfo {
     std::array<std::uint16_t, 4> fileVersion{};
     std::array<std::uint16_t, 4> productVersion{};
+    std::uint32_t fileFlagsMask = 0, fileFlags = 0, fileOs = 0, fileType = 0, fileSubtype = 0;
     std::string stringTableKey;                  // such as "040904B0"
     std::map<std::string, std::string> strings;  // key to value, narrowed from UTF-16
     std::vector<std::uint32_t> translations;     // language << 16 | code page

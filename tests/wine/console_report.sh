@@ -49,7 +49,11 @@ on_terminal() {
 # and showing the cursor): every CSI sequence (ESC [, parameters, one final
 # byte) is removed. Carriage returns are kept: the console's line end, CR LF,
 # reaches the terminal as CR CR LF (the terminal adds its own CR before the
-# LF), where a bare LF would arrive as CR LF.
+# LF). What this can see: each line's text, its order, and that it ends.
+# What it cannot: whether the program wrote CR LF or a bare LF to the
+# console, since Wine 8's console sends a bare LF on as CR LF too, the same
+# bytes; that line end is the one ConsoleOutput writes, and is held by
+# reading app/console_report.cpp, not by this test.
 terminal_text() {
     MARK=$mark perl -0pe 's/\Q$ENV{MARK}\E.*//s; s/\e\[[0-?]*[ -\/]*[@-~]//g' "$work/terminal"
 }
