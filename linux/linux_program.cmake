@@ -17,6 +17,13 @@ if(HIDTALLY_STATIC_RUNTIME)
     add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# On 32-bit ARM, GCC notes each function whose parameter passing changed in
+# GCC 7.1: it concerns code built by a GCC before 7.1, of which nothing here
+# is linked, and screens of such notes would bury what matters.
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "arm")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-psabi>)
+endif()
+
 # The shipped program. What keeps it small:
 # - the runtime linked statically with unused sections dropped, and the
 #   project's code optimised for size;
@@ -25,7 +32,12 @@ endif()
 # - the hidraw walk with the C library's directory calls rather than
 #   std::filesystem;
 # - no shared object that nothing calls is asked for (libm).
+# - where the toolchain asks for it (HIDTALLY_FULLY_STATIC), the C library
+#   linked in too: then the program runs whatever the target's userland.
 function(hidtally_linux_program target)
+    if(HIDTALLY_FULLY_STATIC)
+        target_link_options(${target} PRIVATE -static)
+    endif()
     if(HIDTALLY_STATIC_RUNTIME)
         target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc
                             -Wl,--gc-sections -Wl,--as-needed)

@@ -21,12 +21,18 @@
    armhf) calls open64, openat64 and __ioctl_time64 where others call open,
    openat and ioctl: both names of each are answered. This object itself is
    built without those settings, so that each name below is the symbol it
-   says and not one the headers redirect it to. */
+   says and not one the headers redirect it to.
+   A fully static program takes no preloaded object: built with
+   HIDTALLY_LINKED_IN, this object is linked into a twin of the program
+   instead, whose link wraps each of these calls (--wrap=open and so on):
+   each is then __wrap_NAME here, and the C library's own is __real_NAME. */
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
 #define _GNU_SOURCE
 #include <dirent.h>
+#ifndef HIDTALLY_LINKED_IN
 #include <dlfcn.h>
+#endif
 #include <errno.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
@@ -56,15 +62,13 @@ static int node_of_descriptor[MAX_DESCRIPTORS];
 
 static int memory_gone;
 
-extern void *__libc_malloc(size_t size);
-
-void *malloc(size_t size) {
-    if (memory_gone) {
-        errno = ENOMEM;
-        return NULL;
-    }
-    return __libc_malloc(size);
-}
+#ifdef HIDTALLY_LINKED_IN
+#define SIMULATED(name) __wrap_##name
+#define REAL(type, name, params) \
+    type __real_##name params;   \
+    type(*real_##name) params = __real_##name
+#else
+#define SIMULATED(name) name
 
 static void *next(const char *name) {
     void *f = dlsym(RTLD_NEXT, name);
@@ -75,6 +79,17 @@ static void *next(const char *name) {
 #define REAL(type, name, params) \
     static type(*real_##name) params = NULL; \
     if (real_##name == NULL) real_##name = (type(*) params)next(#name)
+#endif
+
+extern void *__libc_malloc(size_t size);
+
+void *SIMULATED(malloc)(size_t size) {
+    if (memory_gone) {
+        errno = ENOMEM;
+        return NULL;
+    }
+    return __libc_malloc(size);
+}
 
 __attribute__((constructor)) static void start(void) {
     const char *spec = getenv("HIDTALLY_HIDRAW_NODES");
@@ -162,7 +177,7 @@ static mode_t mode_of(int flags, va_list args) {
 }
 
 #define OPEN_LIKE(name)                                    \
-    int name(const char *path, int flags, ...) {           \
+    int SIMULATED(name)(const char *path, int flags, ...) { \
         va_list args;                                      \
         va_start(args, flags);                             \
         const mode_t mode = mode_of(flags, args);          \
@@ -174,7 +189,7 @@ static mode_t mode_of(int flags, va_list args) {
     }
 
 #define OPENAT_LIKE(name)                                       \
-    int name(int dir, const char *path, int flags, ...) {       \
+    int SIMULATED(name)(int dir, const char *path, int flags, ...) { \
         va_list args;                                           \
         va_start(args, flags);                                  \
         const mode_t mode = mode_of(flags, args);               \
@@ -190,7 +205,7 @@ OPEN_LIKE(open64)
 OPENAT_LIKE(openat)
 OPENAT_LIKE(openat64)
 
-DIR *opendir(const char *path) {
+DIR *SIMULATED(opendir)(const char *path) {
     REAL(DIR *, opendir, (const char *));
     return real_opendir(redirected(path));
 }
@@ -210,7 +225,7 @@ static int answer_ioctl(int fd, unsigned long request, void *arg) {
 }
 
 #define IOCTL_LIKE(name)                                  \
-    int name(int fd, unsigned long request, ...) {        \
+    int SIMULATED(name)(int fd, unsigned long request, ...) { \
         va_list args;                                     \
         va_start(args, request);                          \
         void *arg = va_arg(args, void *);                 \
@@ -223,7 +238,7 @@ static int answer_ioctl(int fd, unsigned long request, void *arg) {
 IOCTL_LIKE(ioctl)
 IOCTL_LIKE(__ioctl_time64)
 
-int close(int fd) {
+int SIMULATED(close)(int fd) {
     if (fd >= 0 && fd < MAX_DESCRIPTORS && node_of_descriptor[fd] != 0) {
         note("close hidraw%d\n", node_of_descriptor[fd] - 1);
         node_of_descriptor[fd] = 0;

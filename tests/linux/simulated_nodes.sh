@@ -2,10 +2,13 @@
 # The real Linux program, with its own roots, against simulated hidraw nodes
 # (simulated_nodes.c): output bytes, exit status, and how each node was
 # opened and closed.
-#   simulated_nodes.sh PROGRAM PRELOAD.so CASE
+#   simulated_nodes.sh CASE [--preload PRELOAD.so] PROGRAM
+# (without a preloaded object, PROGRAM has the simulation linked in)
 set -uo pipefail
 
-program=$1 preload=$2 case_name=$3
+case_name=$1
+shift
+run=("$@")  # run-program's arguments
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
@@ -38,7 +41,7 @@ for node in "${nodes[@]}"; do mkdir "$work/class/hidraw${node%%:*}"; done
 
 HIDTALLY_HIDRAW_CLASS="$work/class" HIDTALLY_HIDRAW_NODES="${nodes[*]}" \
     HIDTALLY_HIDRAW_LOG="$work/log" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-    "$(dirname "${BASH_SOURCE[0]}")/run-program" --preload "$preload" "$program" >"$work/out" 2>"$work/err"
+    "$(dirname "${BASH_SOURCE[0]}")/run-program" "${run[@]}" >"$work/out" 2>"$work/err"
 status=$?
 
 {
