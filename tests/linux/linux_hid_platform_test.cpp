@@ -89,7 +89,9 @@ public:
     std::wstring node(const std::string& name) const {
         const std::string bytes = (deviceDirectory() / name).string();
         std::wstring path;
-        for (const unsigned char byte : bytes) path.push_back(static_cast<wchar_t>(byte));
+        for (const char byte : bytes) {
+            path.push_back(static_cast<wchar_t>(static_cast<unsigned char>(byte)));
+        }
         return path;
     }
 
