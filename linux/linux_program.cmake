@@ -35,6 +35,7 @@ endif()
 # - where the toolchain asks for it (HIDTALLY_FULLY_STATIC), the C library
 #   linked in too: then the program runs whatever the target's userland.
 function(hidtally_linux_program target)
+    hidtally_link_map(${target})
     if(HIDTALLY_FULLY_STATIC)
         target_link_options(${target} PRIVATE -static)
     endif()

@@ -39,4 +39,5 @@ function(hidtally_windows_program target)
     # Terminal-server aware, as Microsoft's linker marks console programs.
     target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp
                         -Wl,--tsaware)
+    hidtally_link_map(${target})
 endfunction()
