@@ -1,11 +1,14 @@
 // The report on Windows: a console takes the wide text as it is, whatever
 // its code pages, while a file or a pipe gets the encoding of the user's
-// ANSI code page.
+// ANSI code page, with a '?' for what that cannot hold.
 #include <io.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 
+#include "code_page_output.h"
 #include "report.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -32,35 +35,45 @@ private:
     HANDLE console_;
 };
 
-// A file or a pipe under the UTF-8 ANSI code page (65001, which Windows 10
-// and 11 can be set to): msvcrt cannot select that code page for its
-// conversions, so the user's locale leaves it converting as the minimal
-// locale, which has no Japanese. The text is made UTF-8 here instead and
-// written as bytes; the stream still turns the line feed into CR LF.
-class Utf8StreamOutput final : public ReportOutput {
-public:
-    explicit Utf8StreamOutput(std::FILE* stream) : stream_(stream) {}
+}  // namespace
 
-    // In pieces of a fixed size, none ending inside a surrogate pair: each
-    // UTF-16 unit takes at most 3 bytes.
-    void writeLine(const wchar_t* text) override {
-        constexpr std::size_t Piece = 128;
-        char bytes[3 * Piece];
-        for (std::size_t left = std::wcslen(text); left > 0;) {
-            std::size_t units = left < Piece ? left : Piece;
-            if (units == Piece && IS_HIGH_SURROGATE(text[units - 1])) --units;
-            const int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(units), bytes,
-                                                 sizeof bytes, nullptr, nullptr);
-            if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);
-            text += units;
-            left -= units;
-        }
-        std::fputc('\n', stream_);
+// In pieces of a fixed size, none ending inside a surrogate pair: a UTF-16
+// unit takes at most 3 bytes in UTF-8 and 2 in any other ANSI code page. The
+// stream still turns the line feed into CR LF.
+void CodePageOutput::writeLine(const wchar_t* text) {
+    constexpr std::size_t Piece = 128;
+    // Not UTF-8: no look-alike for a character the code page lacks (a
+    // device path written otherwise than it is), its default character.
+    const DWORD flags = codePage_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    char bytes[3 * Piece];
+    for (std::size_t left = std::wcslen(text); left > 0;) {
+        std::size_t units = left < Piece ? left : Piece;
+        if (units == Piece && IS_HIGH_SURROGATE(text[units - 1])) --units;
+        const int size = WideCharToMultiByte(codePage_, flags, text, static_cast<int>(units), bytes,
+                                             sizeof bytes, nullptr, nullptr);
+        if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);
+        text += units;
+        left -= units;
     }
+    std::fputc('\n', stream_);
+}
 
-private:
-    std::FILE* stream_;
-};
+unsigned localeCodePage() {
+    if (GetACP() == CP_UTF8) return CP_UTF8;
+    // msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE.
+    const char* name = std::setlocale(LC_CTYPE, nullptr);
+    const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
+    unsigned codePage = 0;
+    if (dot != nullptr) {
+        for (const char* digit = dot + 1; *digit >= '0' && *digit <= '9'; ++digit) {
+            codePage = codePage * 10 + static_cast<unsigned>(*digit - '0');
+        }
+    }
+    constexpr unsigned Latin1 = 28591;
+    return codePage != 0 ? codePage : Latin1;
+}
+
+namespace {
 
 // The console behind the stream, or null when the stream is a file or a pipe.
 HANDLE consoleOf(std::FILE* stream) {
@@ -81,11 +94,7 @@ int report(const DeviceList& list, std::uint32_t count, std::FILE* stream) {
         ConsoleOutput out(console);
         return report(list, count, out);
     }
-    if (GetACP() == CP_UTF8) {
-        Utf8StreamOutput out(stream);
-        return report(list, count, out);
-    }
-    StreamOutput out(stream);
+    CodePageOutput out(stream, localeCodePage());
     return report(list, count, out);
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
@@ -160,37 +161,52 @@ TEST(PosixExitStatus, StopsAt255AndKeepsEverySmallerCount) {
     for (const int large : {257, 511, 65536}) EXPECT_EQ(posixExitStatus(large), 255);
 }
 
-std::vector<std::string> linesOf(const std::string& bytes) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = bytes.find(LineEnd, start)) != std::string::npos;
-         start = end + LineEnd.size()) {
-        lines.push_back(bytes.substr(start, end - start));
-    }
-    if (start != bytes.size()) lines.push_back(bytes.substr(start) + "<no line end>");
-    return lines;
-}
+// Under a locale whose encoding has no Japanese, each character it lacks
+// comes out as '?': the count line keeps its number, so a file tells one
+// board from none, and every path comes out whole on a line of its own.
+struct NonJapaneseLocale {
+    const char* name;
+};
 
-// Under the minimal locale the Japanese text cannot be written; the lines it
-// stood on still end, and every path comes out whole on a line of its own.
-TEST(ReportInMinimalLocale, KeepsEveryLineEndAndEveryPath) {
-    ReportUnderLocale locale("C");
-    ASSERT_FALSE(locale.failed());
+void PrintTo(const NonJapaneseLocale& locale, std::ostream* os) { *os << locale.name; }
+
+class ReportWithoutJapanese : public ::testing::TestWithParam<NonJapaneseLocale> {};
+
+TEST_P(ReportWithoutJapanese, WritesAQuestionMarkForEachJapaneseCharacter) {
+    ReportUnderLocale locale(GetParam().name);
+    ASSERT_FALSE(locale.failed()) << "locale " << GetParam().name << " is not available";
 
     DeviceList none;
     const Written empty = locale.run(none, scanned(none, 0));
-    EXPECT_EQ(linesOf(empty.bytes).size(), 1u) << empty.bytes;
+    EXPECT_EQ(empty.bytes, "USB-IO2????????" + LineEnd);
     EXPECT_EQ(empty.status, 1);
 
     DeviceList three;
     const Written written = locale.run(three, scanned(three, 3));
-    const std::vector<std::string> lines = linesOf(written.bytes);
-    ASSERT_EQ(lines.size(), 4u) << written.bytes;
-    EXPECT_EQ(lines[1], narrow(hidPath(0)));
-    EXPECT_EQ(lines[2], narrow(hidPath(1, 0x1352, 0x0121)));
-    EXPECT_EQ(lines[3], narrow(hidPath(2)));
+    EXPECT_EQ(written.bytes, "USB-IO2???? 3?" + LineEnd + narrow(hidPath(0)) + LineEnd +
+                                 narrow(hidPath(1, 0x1352, 0x0121)) + LineEnd +
+                                 narrow(hidPath(2)) + LineEnd);
     EXPECT_EQ(written.status, 3);
 }
+
+// The minimal locale, and code pages and encodings of Western, Central and
+// Eastern Europe.
+#ifdef _WIN32
+const auto NonJapaneseLocales = ::testing::Values(NonJapaneseLocale{"C"}, NonJapaneseLocale{".1252"},
+                                                  NonJapaneseLocale{".1250"},
+                                                  NonJapaneseLocale{".1251"});
+#else
+const auto NonJapaneseLocales =
+    ::testing::Values(NonJapaneseLocale{"C"}, NonJapaneseLocale{"de_DE.ISO-8859-1"});
+#endif
+INSTANTIATE_TEST_SUITE_P(Locales, ReportWithoutJapanese, NonJapaneseLocales,
+                         [](const auto& test) {
+                             std::string name;
+                             for (const char c : std::string(test.param.name)) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace hidtally::testing

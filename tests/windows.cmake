@@ -3,7 +3,7 @@
 # of a program run in one process rather than one process per case.
 
 hidtally_windows_static(hidtally_tests)
-target_sources(hidtally_tests PRIVATE program_image_test.cpp support/pe_image.cpp)
+target_sources(hidtally_tests PRIVATE code_page_output_test.cpp program_image_test.cpp support/pe_image.cpp)
 # The program's resources built for a version whose parts all differ, so
 # that a part out of its place shows.
 function(hidtally_version_probe)
@@ -101,7 +101,7 @@ target_link_libraries(hid_lister PRIVATE setupapi hid)
 target_link_options(hid_lister PRIVATE -static-libgcc)
 
 foreach(scenario two-boards-and-a-foreign-one one-board one-board-two-interfaces near-misses
-                 many-boards arguments minimal-locale)
+                 many-boards arguments minimal-locale us-english-locale polish-locale)
     add_test(NAME simulated_boards.${scenario}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.sh $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${scenario})

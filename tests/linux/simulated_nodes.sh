@@ -13,8 +13,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 
-# The report in UTF-8 with LF line ends.
-count_line() { printf 'USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 %d\xe5\x80\x8b\n' "$1"; }
+# The report in UTF-8 with LF line ends; under an encoding without Japanese,
+# a '?' for each Japanese character, the count kept.
+locale=C.UTF-8
+count_line() {
+    case $locale in
+        *.UTF-8) printf 'USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 %d\xe5\x80\x8b\n' "$1" ;;
+        *) printf 'USB-IO2???? %d?\n' "$1" ;;
+    esac
+}
 
 nodes=()      # N:VID:PID or N:refused, as the preloaded object takes them
 expected=()   # the nodes that must be listed, in order
@@ -33,6 +40,11 @@ case $case_name in
             nodes+=("$i:1352:012$((i % 2))")
             expected+=("$i")
         done ;;
+    count-in-minimal-locale | count-in-latin1-locale)
+        nodes=(0:1352:0120 1:046d:c52b 2:1352:0121)
+        expected=(0 2)
+        locale=C
+        [ "$case_name" = count-in-latin1-locale ] && locale=de_DE.ISO-8859-1 ;;
     *) fail "unknown case" ;;
 esac
 
@@ -40,7 +52,7 @@ mkdir -p "$work/class"
 for node in "${nodes[@]}"; do mkdir "$work/class/hidraw${node%%:*}"; done
 
 HIDTALLY_HIDRAW_CLASS="$work/class" HIDTALLY_HIDRAW_NODES="${nodes[*]}" \
-    HIDTALLY_HIDRAW_LOG="$work/log" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
+    HIDTALLY_HIDRAW_LOG="$work/log" LANG=$locale LC_ALL=$locale \
     "$(dirname "${BASH_SOURCE[0]}")/run-program" "${run[@]}" >"$work/out" 2>"$work/err"
 status=$?
 

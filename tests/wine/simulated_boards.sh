@@ -38,9 +38,15 @@ case $scenario in
     arguments)
         boards="1352:0120:A001 1352:0121:B002" want=2
         args=(--help /? -n 3 "two words") ;;
-    minimal-locale)
+    minimal-locale | us-english-locale | polish-locale)
+        # Code page 1252 (U.S. English; Wine's for the minimal locale too)
+        # and 1250 (Central Europe), neither with Japanese.
         boards="1352:0120:A001 1352:0121:B002 1352:0120:A003" want=3
-        locale=C ;;
+        case $scenario in
+            minimal-locale) locale=C ;;
+            us-english-locale) locale=en_US.UTF-8 ;;
+            polish-locale) locale=pl_PL.UTF-8 ;;
+        esac ;;
     *) fail "unknown scenario" ;;
 esac
 
@@ -62,24 +68,18 @@ cat "$work/listing"
 
 hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
-if [ "$locale" = C ]; then
-    # No Japanese in this encoding: the count line cannot come out whole, but
-    # it still ends, and every path follows whole on a line of its own.
-    tr -d '\r' <"$work/out" | tail -n +2 >"$work/paths"
-    diff "$work/accepted" "$work/paths" >&2 || fail "the paths differ from SetupAPI's (above)"
-    [ "$(grep -c $'\r$' "$work/out")" -eq "$((found + 1))" ] || fail "not every line ends in CR LF"
-    case "$(head -c 7 "$work/out")" in USB-IO2) ;; *) fail "the count line does not start with USB-IO2" ;; esac
+# The count line in code page 932, then each path, every line ended by CR LF;
+# without Japanese in the code page, a '?' for each Japanese character.
+if [ "$found" -eq 0 ]; then
+    printf 'USB-IO2\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' >"$work/expected"
+elif [ "$locale" = ja_JP.UTF-8 ]; then
+    printf 'USB-IO2\x82\xcc\x90\xda\x91\xb1\x90\x94 %d\x8c\xc2\r\n' "$found" >"$work/expected"
 else
-    # The count line in code page 932, then each path, every line ended by CR LF.
-    if [ "$found" -eq 0 ]; then
-        printf 'USB-IO2\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' >"$work/expected"
-    else
-        printf 'USB-IO2\x82\xcc\x90\xda\x91\xb1\x90\x94 %d\x8c\xc2\r\n' "$found" >"$work/expected"
-        sed 's/$/\r/' "$work/accepted" >>"$work/expected"
-    fi
-    cmp -s "$work/expected" "$work/out" ||
-        fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]"
+    printf 'USB-IO2???? %d?\r\n' "$found" >"$work/expected"
 fi
+[ "$found" -eq 0 ] || sed 's/$/\r/' "$work/accepted" >>"$work/expected"
+cmp -s "$work/expected" "$work/out" ||
+    fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]"
 
 expected_status=$found
 [ "$found" -eq 0 ] && expected_status=1

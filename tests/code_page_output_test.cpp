@@ -1,0 +1,102 @@
+// A file or a pipe on Windows: the report's lines converted to one code page
+// by the system's own conversion, in pieces, here against lines longer than
+// a piece and with what a piece may end on.
+#include "code_page_output.h"
+
+#include <gtest/gtest.h>
+
+#include <process.h>
+
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace hidtally::testing {
+namespace {
+
+constexpr unsigned Utf8 = 65001;
+constexpr unsigned ShiftJis = 932;
+constexpr unsigned WesternEuropean = 1252;
+
+// The bytes that one line gives in a text-mode file, as standard output is.
+std::string written(unsigned codePage, const std::wstring& line) {
+    static int files = 0;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("hidtally-code-page-" + std::to_string(_getpid()) + "-" +
+                       std::to_string(++files) + ".txt");
+    std::FILE* file = std::fopen(path.string().c_str(), "w");
+    if (file == nullptr) return "<cannot open " + path.string() + ">";
+    CodePageOutput(file, codePage).writeLine(line.c_str());
+    std::fclose(file);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(path);
+    return bytes;
+}
+
+std::string times(std::size_t n, const std::string& text) {
+    std::string all;
+    for (std::size_t i = 0; i < n; ++i) all += text;
+    return all;
+}
+
+struct LineCase {
+    const char* name;
+    unsigned codePage;
+    std::wstring line;
+    std::string bytes;  // without the line end
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class CodePageLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CodePageLine, ComesOutWholeAndEndsInCrLf) {
+    EXPECT_EQ(written(GetParam().codePage, GetParam().line), GetParam().bytes + "\r\n");
+}
+
+// A piece is 128 UTF-16 units.
+const std::wstring Kana300(300, L'\u3042');        // あ
+const std::wstring Ascii127(127, L'a');
+const std::wstring GrinningFace = L"\U0001F600";   // a surrogate pair
+const std::wstring LoneHighSurrogate(1, L'\xD83D');
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CodePageLine,
+    ::testing::Values(
+        LineCase{"empty", Utf8, L"", ""},
+        LineCase{"one_unit_after_a_whole_piece", Utf8, std::wstring(129, L'a'),
+                 std::string(129, 'a')},
+        LineCase{"all_japanese_in_utf8", Utf8, Kana300, times(300, "\xE3\x81\x82")},
+        LineCase{"all_japanese_in_shift_jis", ShiftJis, Kana300, times(300, "\x82\xA0")},
+        LineCase{"surrogate_pair_across_a_piece_boundary", Utf8, Ascii127 + GrinningFace + L"b",
+                 std::string(127, 'a') + "\xF0\x9F\x98\x80" + "b"},
+        LineCase{"lone_high_surrogate_ending_a_piece_and_the_line", Utf8,
+                 Ascii127 + LoneHighSurrogate, std::string(127, 'a') + "\xEF\xBF\xBD"},
+        LineCase{"japanese_without_japanese_in_the_code_page", WesternEuropean,
+                 L"USB-IO2\u306E\u63A5\u7D9A\u6570 2\u500B", "USB-IO2???? 2?"},
+        // Best fit would make a Latin A of a fullwidth one: the path would
+        // read as another than it is.
+        LineCase{"no_look_alike_for_a_missing_character", WesternEuropean, L"\\\\?\\hid#\uFF21",
+                 "\\\\?\\hid#?"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// The code page the report converts to follows the selected locale.
+TEST(LocaleCodePage, IsTheSelectedLocalesOrLatin1UnderTheMinimalOne) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    for (const auto& [locale, codePage] :
+         {std::pair<const char*, unsigned>{".932", 932}, {".1252", 1252}, {".1250", 1250}}) {
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        EXPECT_EQ(localeCodePage(), codePage) << locale;
+    }
+    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(localeCodePage(), 28591u);
+    std::setlocale(LC_ALL, saved.c_str());
+}
+
+}  // namespace
+}  // namespace hidtally::testing
