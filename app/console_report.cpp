@@ -5,7 +5,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <cwchar>
 
 #include "code_page_output.h"
@@ -60,13 +59,20 @@ void CodePageOutput::writeLine(const wchar_t* text) {
 
 unsigned localeCodePage() {
     if (GetACP() == CP_UTF8) return CP_UTF8;
-    // msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE.
+    // msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE: the digits
+    // after the last dot.
     const char* name = std::setlocale(LC_CTYPE, nullptr);
-    const char* dot = name != nullptr ? std::strrchr(name, '.') : nullptr;
     unsigned codePage = 0;
-    if (dot != nullptr) {
-        for (const char* digit = dot + 1; *digit >= '0' && *digit <= '9'; ++digit) {
-            codePage = codePage * 10 + static_cast<unsigned>(*digit - '0');
+    bool afterDot = false;
+    for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c) {
+        if (*c == '.') {
+            codePage = 0;
+            afterDot = true;
+        } else if (afterDot && *c >= '0' && *c <= '9') {
+            codePage = codePage * 10 + static_cast<unsigned>(*c - '0');
+        } else {
+            afterDot = false;
+            codePage = 0;
         }
     }
     constexpr unsigned Latin1 = 28591;
