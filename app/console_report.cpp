@@ -7,34 +7,16 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "code_page_output.h"
+#include "console_outputs.h"
 #include "report.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
 namespace hidtally {
-namespace {
 
-// A console's lines, written with WriteConsoleW: no conversion to a code
-// page, so the Japanese comes out on any console that has the characters.
-class ConsoleOutput final : public ReportOutput {
-public:
-    explicit ConsoleOutput(HANDLE console) : console_(console) {}
-
-    void writeLine(const wchar_t* text) override {
-        DWORD written = 0;
-        WriteConsoleW(console_, text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
-        WriteConsoleW(console_, L"\r\n", 2, &written, nullptr);
-    }
-
-private:
-    HANDLE console_;
-};
-
-}  // namespace
+void ConsoleOutput::writeLine(const wchar_t* text) {
+    DWORD written = 0;
+    write_(console_, text, static_cast<DWORD>(std::wcslen(text)), &written, nullptr);
+    write_(console_, L"\r\n", 2, &written, nullptr);
+}
 
 // In pieces of a fixed size, none ending inside a surrogate pair: a UTF-16
 // unit takes at most 3 bytes in UTF-8 and 2 in any other ANSI code page. The

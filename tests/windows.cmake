@@ -3,7 +3,7 @@
 # of a program run in one process rather than one process per case.
 
 hidtally_windows_static(hidtally_tests)
-target_sources(hidtally_tests PRIVATE code_page_output_test.cpp program_image_test.cpp support/pe_image.cpp)
+target_sources(hidtally_tests PRIVATE console_outputs_test.cpp program_image_test.cpp support/pe_image.cpp)
 # The program's resources built for a version whose parts all differ, so
 # that a part out of its place shows.
 function(hidtally_version_probe)

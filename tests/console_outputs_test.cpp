@@ -1,7 +1,9 @@
-// A file or a pipe on Windows: the report's lines converted to one code page
-// by the system's own conversion, in pieces, here against lines longer than
-// a piece and with what a piece may end on.
-#include "code_page_output.h"
+// The report's outputs on Windows: a console, whose writes are recorded here
+// (Wine's console makes CR LF of a bare LF, so a terminal cannot tell them
+// apart), and a file or a pipe, whose lines the system's own conversion
+// turns into one code page, in pieces, here against lines longer than a
+// piece and with what a piece may end on.
+#include "console_outputs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace hidtally::testing {
 namespace {
@@ -84,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"no_look_alike_for_a_missing_character", WesternEuropean, L"\\\\?\\hid#\uFF21",
                  "\\\\?\\hid#?"}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// What reaches the console, call by call.
+std::vector<std::wstring> consoleWrites;
+HANDLE const RecordedConsole = reinterpret_cast<HANDLE>(0x5150);
+
+BOOL WINAPI recordWrite(HANDLE console, const void* text, DWORD units, DWORD* written, void*) {
+    if (console != RecordedConsole) return FALSE;
+    consoleWrites.emplace_back(static_cast<const wchar_t*>(text), units);
+    *written = units;
+    return TRUE;
+}
+
+TEST(ConsoleLines, AreTheWideTextThenCrLfEach) {
+    consoleWrites.clear();
+    ConsoleOutput console(RecordedConsole, recordWrite);
+    const std::wstring path = L"\\\\?\\hid#vid_1352&pid_0120#\u30DC\u30FC\u30C9";
+    console.writeLine(L"USB-IO2\u306E\u63A5\u7D9A\u6570 1\u500B");
+    console.writeLine(path.c_str());
+    console.writeLine(L"");
+    EXPECT_EQ(consoleWrites, (std::vector<std::wstring>{L"USB-IO2\u306E\u63A5\u7D9A\u6570 1\u500B",
+                                                       L"\r\n", path, L"\r\n", L"", L"\r\n"}));
+}
 
 // The code page the report converts to follows the selected locale.
 TEST(LocaleCodePage, IsTheSelectedLocalesOrLatin1UnderTheMinimalOne) {
