@@ -3,7 +3,10 @@
 # of a program run in one process rather than one process per case.
 
 hidtally_windows_static(hidtally_tests)
-target_sources(hidtally_tests PRIVATE console_outputs_test.cpp program_image_test.cpp support/pe_image.cpp)
+target_sources(hidtally_tests PRIVATE console_outputs_test.cpp library_search_test.cpp
+               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp program_image_test.cpp
+               support/pe_image.cpp)
+target_include_directories(hidtally_tests PRIVATE ${PROJECT_SOURCE_DIR}/windows)
 # The program's resources built for a version whose parts all differ, so
 # that a part out of its place shows.
 function(hidtally_version_probe)
@@ -77,9 +80,19 @@ set_target_properties(hidtally_unprotected_hid_user PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
 target_link_libraries(hidtally_unprotected_hid_user PRIVATE hid setupapi)
 target_link_options(hidtally_unprotected_hid_user PRIVATE -static-libgcc)
+# The restriction itself, and what a later load by bare name then finds.
+add_executable(hidtally_library_search_probe wine/library_search_probe.cpp
+               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp)
+set_target_properties(hidtally_library_search_probe PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
+target_include_directories(hidtally_library_search_probe PRIVATE ${PROJECT_SOURCE_DIR}/windows)
+target_compile_options(hidtally_library_search_probe PRIVATE -municode)
+target_link_options(hidtally_library_search_probe PRIVATE -municode -static)
+target_link_libraries(hidtally_library_search_probe PRIVATE hidtally_warnings)
 add_test(NAME planted_hid_dll
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted_hid_dll.sh $<TARGET_FILE:hidtally>
-                 $<TARGET_FILE:hidtally_planted_hid> $<TARGET_FILE:hidtally_unprotected_hid_user>)
+                 $<TARGET_FILE:hidtally_planted_hid> $<TARGET_FILE:hidtally_unprotected_hid_user>
+                 $<TARGET_FILE:hidtally_library_search_probe>)
 
 # Simulated boards under Wine's own HID stack: an object preloaded into the
 # session's Unix side, built for this machine with its own C compiler, and a

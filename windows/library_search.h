@@ -16,4 +16,15 @@ namespace hidtally {
 //   name, then gets the modules already loaded.
 void restrictLibrarySearch();
 
+// The system calls the restriction makes, which a test replaces: a call of
+// kernel32 looked up by name (null where this Windows lacks it), the system
+// directory's path, and a load of a DLL by its path.
+struct LibrarySearchCalls {
+    void* (*kernelCall)(const char* name);
+    unsigned (*systemDirectory)(wchar_t* path, unsigned size);
+    void (*loadLibrary)(const wchar_t* path, unsigned long flags);
+};
+
+void restrictLibrarySearch(const LibrarySearchCalls& calls);
+
 }  // namespace hidtally

@@ -6,12 +6,14 @@
 # must not, and must report as usual. So must a copy of hidtally in which the
 # lookup of SetDefaultDllDirectories fails, as on XP, Vista and 7 without
 # KB2533623, run from a current directory that holds plants too.
-#   planted_hid_dll.sh hidtally.exe planted.dll unprotected.exe
+# And a DLL loaded later by bare name, as a system DLL may load one, is not
+# taken from the current directory once the search is restricted.
+#   planted_hid_dll.sh hidtally.exe planted.dll unprotected.exe probe.exe
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 run="$here/../../windows/run-under-wine"
-program=$1 planted=$2 control=$3
+program=$1 planted=$2 control=$3 probe=$4
 dlls=(hid.dll setupapi.dll)
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -42,4 +44,17 @@ perl -0777 -pe 's/SetDefaultDllDirectories\0/SetDefaultDllDirectoriez\0/g or die
 (cd "$current" && "$here/../end_to_end.sh" "$folder/old-windows.exe" japanese) ||
     fail "hidtally without SetDefaultDllDirectories did not report as usual"
 [ -z "$(loaded)" ] || fail "hidtally without SetDefaultDllDirectories loaded the planted $(loaded)"
-echo "passed: the planted DLLs were loaded by the unprotected program only"
+# A later load by bare name (library_search_probe). Where
+# SetDefaultDllDirectories is missing, the restriction's SetDllDirectoryW(L"")
+# cannot be shown here: Wine 8 takes an empty DLL directory for none and
+# keeps the current directory in the search, so the probe finds the plant
+# there with the call as without it; the calls themselves are held by
+# LibrarySearch.* in hidtally_tests.
+cp "$planted" "$current/hidtally-probe.dll"
+cp "$probe" "$folder/probe.exe"
+found=$(cd "$current" && "$run" "$folder/probe.exe" --unrestricted hidtally-probe.dll)
+[ $? -eq 3 ] || fail "an unrestricted load by bare name did not find the plant in the current directory"
+found=$(cd "$current" && "$run" "$folder/probe.exe" hidtally-probe.dll)
+status=$?
+[ "$status" -eq 0 ] || fail "after the restriction, a load by bare name found $found (status $status)"
+echo "passed: the planted DLLs were loaded by the unprotected program only, and by bare name only without the restriction"
