@@ -44,19 +44,15 @@ unsigned localeCodePage() {
     // msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE: the digits
     // after the last dot.
     const char* name = std::setlocale(LC_CTYPE, nullptr);
-    unsigned codePage = 0;
-    bool afterDot = false;
+    const char* digit = nullptr;
     for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c) {
-        if (*c == '.') {
-            codePage = 0;
-            afterDot = true;
-        } else if (afterDot && *c >= '0' && *c <= '9') {
-            codePage = codePage * 10 + static_cast<unsigned>(*c - '0');
-        } else {
-            afterDot = false;
-            codePage = 0;
-        }
+        if (*c == '.') digit = c + 1;
     }
+    unsigned codePage = 0;
+    for (; digit != nullptr && *digit >= '0' && *digit <= '9'; ++digit) {
+        codePage = codePage * 10 + static_cast<unsigned>(*digit - '0');
+    }
+    if (digit != nullptr && *digit != '\0') codePage = 0;
     constexpr unsigned Latin1 = 28591;
     return codePage != 0 ? codePage : Latin1;
 }

@@ -38,16 +38,6 @@ void formatCountLine(wchar_t (&line)[CountLineSize], std::uint32_t count) {
 
 }  // namespace
 
-// A text that the locale's encoding cannot represent ends the write that
-// carries it, and may leave the stream in error. The line end is therefore a
-// write of its own after the error is cleared, so every line still ends and
-// the next one is still written.
-void StreamOutput::writeLine(const wchar_t* text) {
-    std::fputws(text, stream_);
-    std::clearerr(stream_);
-    std::fputwc(L'\n', stream_);
-}
-
 int report(const DeviceList& list, std::uint32_t count, ReportOutput& out) {
     if (count == 0) {
         out.writeLine(NoDeviceMessage);

@@ -16,17 +16,6 @@ public:
     virtual void writeLine(const wchar_t* text) = 0;
 };
 
-// A C stream: the text converted to the selected locale's encoding, and a
-// line feed that a text-mode stream on Windows writes as CR LF.
-class StreamOutput final : public ReportOutput {
-public:
-    explicit StreamOutput(std::FILE* stream) : stream_(stream) {}
-    void writeLine(const wchar_t* text) override;
-
-private:
-    std::FILE* stream_;
-};
-
 // Writes the report of a scan that found `count` interfaces, now in `list`,
 // and returns the exit status: the count, or 1 when none was found.
 int report(const DeviceList& list, std::uint32_t count, ReportOutput& out);

@@ -1,6 +1,31 @@
+#include <cstdio>
+#include <cwchar>
+
 #include "report.h"
 
 namespace hidtally {
+namespace {
+
+// A C stream: the text converted to the selected locale's encoding.
+class StreamOutput final : public ReportOutput {
+public:
+    explicit StreamOutput(std::FILE* stream) : stream_(stream) {}
+
+    // A text that the encoding cannot represent may end the write that
+    // carries it and leave the stream in error. The line end is therefore a
+    // write of its own after the error is cleared, so every line still ends
+    // and the next one is still written.
+    void writeLine(const wchar_t* text) override {
+        std::fputws(text, stream_);
+        std::clearerr(stream_);
+        std::fputwc(L'\n', stream_);
+    }
+
+private:
+    std::FILE* stream_;
+};
+
+}  // namespace
 
 // Here every stream, a terminal's included, takes the locale's encoding.
 int report(const DeviceList& list, std::uint32_t count, std::FILE* stream) {
