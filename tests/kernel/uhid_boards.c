@@ -57,10 +57,8 @@ int main(int argc, char **argv) {
     sigaction(SIGTERM, &action, NULL);
     sigaction(SIGINT, &action, NULL);
 
-    /* The first entry stays unused, so device i is polled[i + 1]. */
-    struct pollfd *polled = calloc(count + 1, sizeof *polled);
+    struct pollfd *polled = calloc(count, sizeof *polled);
     if (polled == NULL) return 1;
-    polled[0].fd = -1;
     for (unsigned long i = 0; i < count; ++i) {
         int descriptor = open("/dev/uhid", O_RDWR | O_CLOEXEC);
         if (descriptor < 0) {
@@ -83,8 +81,8 @@ int main(int argc, char **argv) {
             perror("uhid_boards: UHID_CREATE2");
             return 1;
         }
-        polled[i + 1].fd = descriptor;
-        polled[i + 1].events = POLLIN;
+        polled[i].fd = descriptor;
+        polled[i].events = POLLIN;
     }
     printf("created %lu\n", count);
     fflush(stdout);
@@ -92,12 +90,12 @@ int main(int argc, char **argv) {
     /* The kernel's events (start, open, close) are read and dropped, so its
      * queue of them never fills. */
     while (!stopping) {
-        if (poll(polled, count + 1, -1) < 0) {
+        if (poll(polled, count, -1) < 0) {
             if (errno == EINTR) continue;
             perror("uhid_boards: poll");
             return 1;
         }
-        for (unsigned long i = 1; i <= count; ++i) {
+        for (unsigned long i = 0; i < count; ++i) {
             if (polled[i].revents & POLLIN) {
                 struct uhid_event event;
                 if (read(polled[i].fd, &event, sizeof event) < 0 && errno != EAGAIN && errno != EINTR) {
@@ -107,7 +105,7 @@ int main(int argc, char **argv) {
             }
         }
     }
-    for (unsigned long i = 1; i <= count; ++i) close(polled[i].fd);
+    for (unsigned long i = 0; i < count; ++i) close(polled[i].fd);
     free(polled);
     return 0;
 }
