@@ -1,14 +1,29 @@
 # Cross-compiles for Windows with the MinGW-w64 compilers for
 # HIDTALLY_MINGW_TARGET (x86_64 or i686); programs built here run under Wine.
-# The posix thread model gives the standard library its threads (GoogleTest
-# needs std::mutex); linked statically, it adds no DLL to the program. The
-# shipped program, which has one thread, links the same compiler's runtime
-# built for the win32 thread model instead (HIDTALLY_SINGLE_THREAD_RUNTIME).
+# HIDTALLY_MINGW_THREADS is the compilers' thread model, and each program is
+# linked with the runtime built for the model its objects were compiled for:
+# - win32, which the release builds with: a standard library without threads
+#   (no std::mutex), which the shipped program, one thread, does not need;
+# - posix, the default, for the tests: the standard library's threads, which
+#   GoogleTest needs (std::mutex), linked statically with winpthread. The
+#   program of such a build still links the win32 model's runtime
+#   (HIDTALLY_SINGLE_THREAD_RUNTIME), as the release's does, so that what
+#   the tests measure of its size is the shipped one's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${HIDTALLY_MINGW_TARGET})
 
-set(CMAKE_C_COMPILER ${HIDTALLY_MINGW_TARGET}-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER ${HIDTALLY_MINGW_TARGET}-w64-mingw32-g++-posix)
+if(NOT DEFINED HIDTALLY_MINGW_THREADS)
+    set(HIDTALLY_MINGW_THREADS posix)
+endif()
+if(NOT HIDTALLY_MINGW_THREADS MATCHES "^(posix|win32)$")
+    message(FATAL_ERROR "HIDTALLY_MINGW_THREADS is '${HIDTALLY_MINGW_THREADS}': posix or win32")
+endif()
+set(HIDTALLY_MINGW_THREADS ${HIDTALLY_MINGW_THREADS} CACHE STRING
+    "The MinGW-w64 compilers' thread model: posix (the tests) or win32 (the release)")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES HIDTALLY_MINGW_THREADS)
+
+set(CMAKE_C_COMPILER ${HIDTALLY_MINGW_TARGET}-w64-mingw32-gcc-${HIDTALLY_MINGW_THREADS})
+set(CMAKE_CXX_COMPILER ${HIDTALLY_MINGW_TARGET}-w64-mingw32-g++-${HIDTALLY_MINGW_THREADS})
 set(CMAKE_RC_COMPILER ${HIDTALLY_MINGW_TARGET}-w64-mingw32-windres)
 set(CMAKE_DLLTOOL ${HIDTALLY_MINGW_TARGET}-w64-mingw32-dlltool)
 
@@ -18,13 +33,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-execute_process(
-    COMMAND ${HIDTALLY_MINGW_TARGET}-w64-mingw32-gcc-win32 -print-libgcc-file-name
-    OUTPUT_VARIABLE HIDTALLY_SINGLE_THREAD_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
-get_filename_component(HIDTALLY_SINGLE_THREAD_RUNTIME "${HIDTALLY_SINGLE_THREAD_LIBGCC}" DIRECTORY)
-
-# No build path in what the compilers write.
-set(CMAKE_C_FLAGS_INIT "-ffile-prefix-map=${CMAKE_CURRENT_LIST_DIR}/..=.")
-set(CMAKE_CXX_FLAGS_INIT "-ffile-prefix-map=${CMAKE_CURRENT_LIST_DIR}/..=.")
+set(HIDTALLY_SINGLE_THREAD_RUNTIME "")
+if(HIDTALLY_MINGW_THREADS STREQUAL "posix")
+    execute_process(
+        COMMAND ${HIDTALLY_MINGW_TARGET}-w64-mingw32-gcc-win32 -print-libgcc-file-name
+        OUTPUT_VARIABLE HIDTALLY_SINGLE_THREAD_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(HIDTALLY_SINGLE_THREAD_RUNTIME "${HIDTALLY_SINGLE_THREAD_LIBGCC}" DIRECTORY)
+endif()
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine)

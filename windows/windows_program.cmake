@@ -14,9 +14,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/window
 # The shipped console program: wide-character entry (wmain), console
 # subsystem, the application manifest and version information, DLLs from the
 # system directory only, and a lean image. Each measure of its size, and why:
-# - the runtime of the win32 thread model (HIDTALLY_SINGLE_THREAD_RUNTIME):
-#   the program has one thread, and the posix model's runtime brings
-#   winpthread (about 26 KB) for the exception pool's lock and TLS emulation;
+# - the runtime of the win32 thread model (windows/mingw-w64.cmake): the
+#   program has one thread, and the posix model's runtime brings winpthread
+#   (about 26 KB) for the exception pool's lock and TLS emulation;
 # - its own default terminate handler (hidtally_abnormal_end, which the
 #   program links): the standard one brings the demangler and a printf
 #   (about 58 KB);
@@ -35,7 +35,9 @@ function(hidtally_windows_program target)
         OBJECT_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest
                        ${CMAKE_BINARY_DIR}/windows/hidtally_version.h)
     target_compile_options(${target} PRIVATE -municode)
-    target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
+    if(HIDTALLY_SINGLE_THREAD_RUNTIME)
+        target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
+    endif()
     # Terminal-server aware, as Microsoft's linker marks console programs.
     target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp
                         -Wl,--tsaware)
