@@ -1,14 +1,15 @@
 # Cross-compiles for Windows with the MinGW-w64 compilers for
 # HIDTALLY_MINGW_TARGET (x86_64 or i686); programs built here run under Wine.
 # HIDTALLY_MINGW_THREADS is the compilers' thread model, and each program is
-# linked with the runtime built for the model its objects were compiled for:
+# linked with the runtime of the model its objects were compiled for:
 # - win32, which the release builds with: a standard library without threads
-#   (no std::mutex), which the shipped program, one thread, does not need;
+#   (no std::mutex), which the shipped program, one thread, does not need,
+#   and no winpthread;
 # - posix, the default, for the tests: the standard library's threads, which
-#   GoogleTest needs (std::mutex), linked statically with winpthread. The
-#   program of such a build still links the win32 model's runtime
-#   (HIDTALLY_SINGLE_THREAD_RUNTIME), as the release's does, so that what
-#   the tests measure of its size is the shipped one's.
+#   GoogleTest needs (std::mutex), linked statically with winpthread. Such a
+#   build makes its hidtally.exe in a build of its own with the win32
+#   model's compilers (app/CMakeLists.txt), so that the tests run the program
+#   the release ships.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR ${HIDTALLY_MINGW_TARGET})
 
@@ -32,13 +33,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(HIDTALLY_SINGLE_THREAD_RUNTIME "")
-if(HIDTALLY_MINGW_THREADS STREQUAL "posix")
-    execute_process(
-        COMMAND ${HIDTALLY_MINGW_TARGET}-w64-mingw32-gcc-win32 -print-libgcc-file-name
-        OUTPUT_VARIABLE HIDTALLY_SINGLE_THREAD_LIBGCC OUTPUT_STRIP_TRAILING_WHITESPACE)
-    get_filename_component(HIDTALLY_SINGLE_THREAD_RUNTIME "${HIDTALLY_SINGLE_THREAD_LIBGCC}" DIRECTORY)
-endif()
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine)

@@ -35,9 +35,6 @@ function(hidtally_windows_program target)
         OBJECT_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.manifest
                        ${CMAKE_BINARY_DIR}/windows/hidtally_version.h)
     target_compile_options(${target} PRIVATE -municode)
-    if(HIDTALLY_SINGLE_THREAD_RUNTIME)
-        target_link_directories(${target} BEFORE PRIVATE ${HIDTALLY_SINGLE_THREAD_RUNTIME})
-    endif()
     # Terminal-server aware, as Microsoft's linker marks console programs.
     target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp
                         -Wl,--tsaware)
