@@ -1,8 +1,12 @@
 /* Runs a Windows program and writes its whole exit code, in hex, into the
    file that HIDTALLY_EXIT_CODE_FILE names: Wine hands Unix only the low 8
    bits of a Windows exit code (0xC0000017 reads as 23).
-     exit_code.exe PROGRAM
-   The program gets this process's standard handles. Status 0 once the code
+     exit_code.exe PROGRAM [ARGUMENTS...]
+   The program gets the arguments, as CommandLineToArgvW will split them
+   again, and this process's standard handles. Its code is asked of the
+   Windows side: the Unix status of an emulated 32-bit program is lost when
+   Wine's server ends a process that is slow to leave after its last thread
+   (SIGKILL, 137), which a busy machine makes happen. Status 0 once the code
    is written, 2 for a wrong call, 3 when the program cannot be run. Built as
    an x86-64 program in both Windows builds: it starts 32-bit programs too,
    and starts at once where 32-bit Wine runs under an emulator. */
@@ -10,13 +14,51 @@
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <wchar.h>
+
+/* ARGUMENT appended to LINE as the C runtime's argument parser reads it
+   back: quoted where it is empty or holds a space, a tab or a quote, with
+   the backslashes before a quote (or before the closing one) doubled. */
+static size_t append_argument(wchar_t* line, size_t used, const wchar_t* argument) {
+    if (used) line[used++] = L' ';
+    if (*argument && !wcspbrk(argument, L" \t\"")) {
+        wcscpy(line + used, argument);
+        return used + wcslen(argument);
+    }
+    line[used++] = L'"';
+    for (const wchar_t* c = argument;; ++c) {
+        size_t backslashes = 0;
+        while (*c == L'\\') { ++backslashes; ++c; }
+        if (*c == L'\0' || *c == L'"') {
+            /* Doubled before a quote of the argument's or the closing one. */
+            for (size_t i = 0; i < backslashes * 2; ++i) line[used++] = L'\\';
+            if (*c == L'\0') break;
+            line[used++] = L'\\';
+            line[used++] = L'"';
+        } else {
+            for (size_t i = 0; i < backslashes; ++i) line[used++] = L'\\';
+            line[used++] = *c;
+        }
+    }
+    line[used++] = L'"';
+    line[used] = L'\0';
+    return used;
+}
 
 int wmain(int argc, wchar_t** argv) {
     const wchar_t* codeFile = _wgetenv(L"HIDTALLY_EXIT_CODE_FILE");
-    if (argc != 2 || codeFile == NULL) {
-        fputs("usage: HIDTALLY_EXIT_CODE_FILE=FILE exit_code.exe PROGRAM\n", stderr);
+    if (argc < 2 || codeFile == NULL) {
+        fputs("usage: HIDTALLY_EXIT_CODE_FILE=FILE exit_code.exe PROGRAM [ARGUMENTS...]\n", stderr);
         return 2;
     }
+    /* Each character may double, plus quotes and a separator. */
+    size_t size = 1;
+    for (int i = 1; i < argc; ++i) size += 2 * wcslen(argv[i]) + 3;
+    wchar_t* line = malloc(size * sizeof *line);
+    if (line == NULL) return 3;
+    size_t used = 0;
+    line[0] = L'\0';
+    for (int i = 1; i < argc; ++i) used = append_argument(line, used, argv[i]);
     STARTUPINFOW startup = {0};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -24,7 +66,9 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process;
-    if (!CreateProcessW(argv[1], NULL, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process)) {
+    const BOOL started = CreateProcessW(argv[1], line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    free(line);
+    if (!started) {
         fprintf(stderr, "exit_code: cannot run the program: error %lu\n", GetLastError());
         return 3;
     }
