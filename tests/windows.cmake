@@ -108,6 +108,25 @@ add_custom_command(
     COMMENT "Simulated boards for Wine's HID bus driver (host object)")
 add_custom_target(hidtally_simulated_boards ALL DEPENDS ${simulated_boards})
 
+# The program's status through the launcher when Wine's server kills its
+# process for being slow to leave: an object preloaded into an x86-64 Wine
+# process, so in the x86-64 build only; the 32-bit runs of every test below
+# take the same path.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(slow_to_leave ${CMAKE_CURRENT_BINARY_DIR}/wine/libhidtally_slow_to_leave.so)
+    add_custom_command(
+        OUTPUT ${slow_to_leave}
+        COMMAND ${HIDTALLY_HOST_CC} -shared -fPIC -O2 -Wall -Wextra
+                $<$<BOOL:${HIDTALLY_WARNINGS_AS_ERRORS}>:-Werror>
+                -o ${slow_to_leave} ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.c
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.c
+        COMMENT "A process slow to leave, for Wine's server to kill (host object)")
+    add_custom_target(hidtally_slow_to_leave ALL DEPENDS ${slow_to_leave})
+    add_test(NAME run_under_wine.slow_to_leave
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.sh $<TARGET_FILE:hidtally>
+                     ${slow_to_leave} ${exit_code})
+endif()
+
 add_executable(hid_lister wine/hid_lister.c)
 set_target_properties(hid_lister PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/wine)
 target_link_libraries(hid_lister PRIVATE setupapi hid)
@@ -134,3 +153,8 @@ foreach(case japanese-locale non-japanese-locale simulated-boards redirected-fro
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/console_report.sh $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${case})
 endforeach()
+
+# Every Windows program a test runs under Wine goes through the launcher, so
+# that its status is the exit code Windows gives (windows/run-under-wine).
+get_property(windows_tests DIRECTORY PROPERTY TESTS)
+set_property(TEST ${windows_tests} APPEND PROPERTY ENVIRONMENT HIDTALLY_EXIT_CODE_LAUNCHER=${exit_code})
