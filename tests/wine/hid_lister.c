@@ -10,8 +10,9 @@
    attributes can be read: Wine presents simulated devices one by one some
    time after the session starts, and a device just listed may not answer
    yet. 126 of them take 10-30 s on an idle machine and far longer on a busy
-   one, so the bound, ten minutes, is there only to end a session that
-   presents nothing. Exits with 2 when they never all appear. */
+   one, above all for a 32-bit lister under an emulator, so the bound,
+   twenty minutes (within the test's thirty), is there only to end a
+   session that presents nothing. Exits with 2 when they never all appear. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <setupapi.h>
@@ -81,7 +82,7 @@ int main(int argc, char **argv) {
 
     const DWORD start = GetTickCount();
     int count;
-    while (with_ids(count = list_interfaces()) < at_least && GetTickCount() - start < 600000) {
+    while (with_ids(count = list_interfaces()) < at_least && GetTickCount() - start < 1200000) {
         Sleep(100);
     }
 
