@@ -9,7 +9,8 @@
    (SIGKILL, 137), which a busy machine makes happen. Status 0 once the code
    is written, 2 for a wrong call, 3 when the program cannot be run. Built as
    an x86-64 program in both Windows builds: it starts 32-bit programs too,
-   and starts at once where 32-bit Wine runs under an emulator. */
+   and starts at once where 32-bit Wine runs under an emulator. The program
+   runs in a job that ends it when this process ends. */
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <stdio.h>
@@ -65,11 +66,27 @@ int wmain(int argc, wchar_t** argv) {
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    /* The program is ended with this process, as when a test's time limit
+       ends it: the job is closed with this process's handles. */
+    HANDLE job = CreateJobObjectW(NULL, NULL);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {0};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job == NULL ||
+        !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        fprintf(stderr, "exit_code: no job for the program: error %lu\n", GetLastError());
+        return 3;
+    }
     PROCESS_INFORMATION process;
-    const BOOL started = CreateProcessW(argv[1], line, NULL, NULL, TRUE, 0, NULL, NULL, &startup, &process);
+    const BOOL started = CreateProcessW(argv[1], line, NULL, NULL, TRUE, CREATE_SUSPENDED, NULL, NULL,
+                                        &startup, &process);
     free(line);
     if (!started) {
         fprintf(stderr, "exit_code: cannot run the program: error %lu\n", GetLastError());
+        return 3;
+    }
+    if (!AssignProcessToJobObject(job, process.hProcess) || ResumeThread(process.hThread) == (DWORD)-1) {
+        fprintf(stderr, "exit_code: cannot start the program in its job: error %lu\n", GetLastError());
+        TerminateProcess(process.hProcess, 3);
         return 3;
     }
     DWORD code = 0;

@@ -79,7 +79,7 @@ else
 fi
 [ "$found" -eq 0 ] || sed 's/$/\r/' "$work/accepted" >>"$work/expected"
 cmp -s "$work/expected" "$work/out" ||
-    fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]"
+    fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]; status $status, standard error: $(cat "$work/err")"
 
 expected_status=$found
 [ "$found" -eq 0 ] && expected_status=1
