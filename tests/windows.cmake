@@ -125,6 +125,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_test(NAME run_under_wine.slow_to_leave
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.sh $<TARGET_FILE:hidtally>
                      ${slow_to_leave} ${exit_code})
+    # The runner's session, apart from the caller's pipes: Wine's own
+    # programs in a prefix of the test's, the same in either build.
+    add_test(NAME run_under_wine.detached_session
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/detached_session.sh)
 endif()
 
 add_executable(hid_lister wine/hid_lister.c)
