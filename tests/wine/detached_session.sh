@@ -27,14 +27,20 @@ export HIDTALLY_WINEPREFIX="$prefix"
 cmd="$prefix/drive_c/windows/system32/cmd.exe"
 mkfifo "$work/first.in" "$work/second.in"
 
-# Waits, bounded only for a run that cannot go on, until FILE holds TEXT.
-wait_for() {
-    local file=$1 text=$2 what=$3
+# Waits until the command succeeds, bounded at ten minutes only for a run
+# that cannot go on.
+wait_until() {
     for _ in $(seq 1 1200); do
-        grep -q "$text" "$file" 2>/dev/null && return 0
+        "$@" && return 0
         sleep 0.5
     done
-    fail "$what: not seen in ten minutes; $file holds [$(cat "$file" 2>/dev/null)]"
+    return 1
+}
+# Waits until FILE holds TEXT.
+wait_for() {
+    local file=$1 text=$2 what=$3
+    wait_until grep -q "$text" "$file" 2>/dev/null ||
+        fail "$what: not seen in ten minutes; $file holds [$(cat "$file" 2>/dev/null)]"
 }
 
 # The first program: its output through a pipe, the pipe's end marked.
@@ -53,10 +59,7 @@ wait_for "$work/second.out" second "the second program's output"
 
 # The first program ends; its pipe must end with it, while the second runs.
 exec 7>&-
-for _ in $(seq 1 1200); do
-    [ -e "$work/first.read" ] && break
-    sleep 0.5
-done
+wait_until test -e "$work/first.read"
 kill -0 "$second" 2>/dev/null || fail "the second program ended before the first one's pipe: the test shows nothing"
 [ -e "$work/first.read" ] ||
     fail "the first program's pipe was still open ten minutes after its input ended, while another program ran in its prefix"
