@@ -30,15 +30,19 @@ private:
 
 // A file or a pipe: the text in one code page, written as bytes, with a
 // character the code page lacks written as its default character, so that
-// the rest of the line (the count among it) still comes out.
+// the rest of the line (the count among it) still comes out. Converted by
+// WideCharToMultiByte (or the call given in its place).
 class CodePageOutput final : public ReportOutput {
 public:
-    CodePageOutput(std::FILE* stream, unsigned codePage) : stream_(stream), codePage_(codePage) {}
+    using ConvertCall = int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL);
+    CodePageOutput(std::FILE* stream, unsigned codePage, ConvertCall convert = WideCharToMultiByte)
+        : stream_(stream), codePage_(codePage), convert_(convert) {}
     void writeLine(const wchar_t* text) override;
 
 private:
     std::FILE* stream_;
     unsigned codePage_;
+    ConvertCall convert_;
 };
 
 // The code page that the selected locale converts wide text to: the user's

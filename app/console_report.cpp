@@ -25,13 +25,15 @@ void CodePageOutput::writeLine(const wchar_t* text) {
     constexpr std::size_t Piece = 128;
     // Not UTF-8: no look-alike for a character the code page lacks (a
     // device path written otherwise than it is), its default character.
+    // UTF-8 lacks none, and Windows fails its conversion with any flag but
+    // WC_ERR_INVALID_CHARS.
     const DWORD flags = codePage_ == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
     char bytes[3 * Piece];
     for (std::size_t left = std::wcslen(text); left > 0;) {
         std::size_t units = left < Piece ? left : Piece;
         if (units == Piece && IS_HIGH_SURROGATE(text[units - 1])) --units;
-        const int size = WideCharToMultiByte(codePage_, flags, text, static_cast<int>(units), bytes,
-                                             sizeof bytes, nullptr, nullptr);
+        const int size = convert_(codePage_, flags, text, static_cast<int>(units), bytes,
+                                  sizeof bytes, nullptr, nullptr);
         if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);
         text += units;
         left -= units;

@@ -2,7 +2,8 @@
 // (Wine's console makes CR LF of a bare LF, so a terminal cannot tell them
 // apart), and a file or a pipe, whose lines the system's own conversion
 // turns into one code page, in pieces, here against lines longer than a
-// piece and with what a piece may end on.
+// piece and with what a piece may end on, and with the conversion's
+// arguments held to what Windows accepts.
 #include "console_outputs.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,29 @@ constexpr unsigned Utf8 = 65001;
 constexpr unsigned ShiftJis = 932;
 constexpr unsigned WesternEuropean = 1252;
 
+// WideCharToMultiByte held to what Microsoft documents of its arguments,
+// which Wine does not check: UTF-8 and GB18030 take no flag but
+// WC_ERR_INVALID_CHARS, and UTF-8 no default character; the code pages of
+// the ISO-2022 and ISCII families, UTF-7 and Symbol take no flag at all.
+// The call fails with ERROR_INVALID_FLAGS or ERROR_INVALID_PARAMETER there.
+constexpr DWORD ErrInvalidChars = 0x80;  // WC_ERR_INVALID_CHARS, which the headers give from Vista on
+
+int WINAPI documentedConversion(UINT codePage, DWORD flags, LPCWCH text, int units, LPSTR bytes,
+                                int size, LPCCH defaultChar, LPBOOL usedDefault) {
+    const bool someFlags = codePage == CP_UTF8 || codePage == 54936;
+    const bool noFlags = codePage == 42 || codePage == 65000 || (codePage >= 50220 && codePage <= 50229) ||
+                         (codePage >= 57002 && codePage <= 57011);
+    if ((someFlags && (flags & ~ErrInvalidChars) != 0) || (noFlags && flags != 0)) {
+        SetLastError(ERROR_INVALID_FLAGS);
+        return 0;
+    }
+    if (codePage == CP_UTF8 && (defaultChar != nullptr || usedDefault != nullptr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    return WideCharToMultiByte(codePage, flags, text, units, bytes, size, defaultChar, usedDefault);
+}
+
 // The bytes that one line gives in a text-mode file, as standard output is.
 std::string written(unsigned codePage, const std::wstring& line) {
     static int files = 0;
@@ -32,7 +56,7 @@ std::string written(unsigned codePage, const std::wstring& line) {
                        std::to_string(++files) + ".txt");
     std::FILE* file = std::fopen(path.string().c_str(), "w");
     if (file == nullptr) return "<cannot open " + path.string() + ">";
-    CodePageOutput(file, codePage).writeLine(line.c_str());
+    CodePageOutput(file, codePage, documentedConversion).writeLine(line.c_str());
     std::fclose(file);
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

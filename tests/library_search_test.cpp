@@ -26,6 +26,7 @@ struct Windows {
     BOOL setDefaultDllDirectoriesAnswers = TRUE;
     bool hasSetDllDirectory = true;
     std::wstring systemDirectory = L"C:\\Windows\\system32";
+    bool systemDirectoryFails = false;
     std::vector<std::string> calls;
 };
 
@@ -56,6 +57,7 @@ void* kernelCall(const char* name) {
 
 unsigned systemDirectory(wchar_t* path, unsigned size) {
     const std::wstring& directory = windows->systemDirectory;
+    if (windows->systemDirectoryFails) return 0;
     if (directory.size() + 1 > size) return static_cast<unsigned>(directory.size() + 1);
     directory.copy(path, directory.size());
     path[directory.size()] = L'\0';
@@ -106,17 +108,51 @@ TEST(LibrarySearch, StillLoadsBothByPathWithoutSetDllDirectory) {
     EXPECT_THAT(restrictedOn(oldest), ElementsAre(HidFromSystem, SetupApiFromSystem));
 }
 
-// A path that would not fit in MAX_PATH with its terminator is not cut
-// short into another file's: here hid.dll's path takes 259 units and fits,
-// setupapi.dll's would take 264.
-TEST(LibrarySearch, LoadsOnlyTheDllsWhosePathsFit) {
-    Windows deep;
-    deep.hasSetDefaultDllDirectories = false;
-    deep.systemDirectory = L"C:\\" + std::wstring(MAX_PATH - 12, L'x');
-    const std::vector<std::string> calls = restrictedOn(deep);
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], "SetDllDirectoryW(\"\")");
-    EXPECT_EQ(calls[1], "LoadLibraryExW(C:\\" + std::string(MAX_PATH - 12, 'x') + "\\hid.dll, 8)");
+// Where the system directory cannot be had, nothing is loaded by a path
+// that would then start at the root of the current drive (\\hid.dll).
+TEST(LibrarySearch, LoadsNothingByPathWithoutTheSystemDirectory) {
+    Windows failing;
+    failing.hasSetDefaultDllDirectories = false;
+    failing.systemDirectoryFails = true;
+    EXPECT_THAT(restrictedOn(failing), ElementsAre("SetDllDirectoryW(\"\")"));
+}
+
+// A path is loaded only where it and its terminator fit in MAX_PATH units:
+// by the system directory's length, which DLLs' paths take 259 units, which
+// exactly 260.
+struct DeepDirectory {
+    std::size_t length;
+    std::vector<std::string> loaded;
+};
+
+TEST(LibrarySearch, LoadsByPathExactlyTheDllsWhosePathsFitInMaxPath) {
+    const std::string hid = "hid.dll", setupapi = "setupapi.dll";
+    for (const auto& [length, loaded] : {
+             DeepDirectory{MAX_PATH - 1 - 1 - setupapi.size(), {hid, setupapi}},  // setupapi.dll: 259
+             DeepDirectory{MAX_PATH - 1 - setupapi.size(), {hid}},                // setupapi.dll: 260
+             DeepDirectory{MAX_PATH - 1 - 1 - hid.size(), {hid}},                 // hid.dll: 259
+             DeepDirectory{MAX_PATH - 1 - hid.size(), {}},                        // hid.dll: 260
+             DeepDirectory{MAX_PATH - 1, {}},  // the longest directory Windows gives
+         }) {
+        Windows deep;
+        deep.hasSetDefaultDllDirectories = false;
+        deep.systemDirectory = L"C:\\" + std::wstring(length - 3, L'x');
+        std::vector<std::string> expected{"SetDllDirectoryW(\"\")"};
+        for (const std::string& dll : loaded) {
+            expected.push_back("LoadLibraryExW(C:\\" + std::string(length - 3, 'x') + "\\" + dll + ", 8)");
+        }
+        EXPECT_EQ(restrictedOn(deep), expected) << "a system directory of " << length << " units";
+    }
+}
+
+// The system's own lookup by name, which the restriction gets in the
+// program, finds both calls it asks for where Windows has them (Wine has
+// both, SetDllDirectoryW in kernel32 alone, not in kernelbase), and nothing
+// for a call no Windows has.
+TEST(LibrarySearch, TheSystemLookupFindsTheRestrictionsCallsInKernel32) {
+    EXPECT_NE(hidtally::kernelCall("SetDefaultDllDirectories"), nullptr);
+    EXPECT_NE(hidtally::kernelCall("SetDllDirectoryW"), nullptr);
+    EXPECT_EQ(hidtally::kernelCall("SetDllDirectoryOfNoWindows"), nullptr);
 }
 
 }  // namespace

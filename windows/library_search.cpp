@@ -14,14 +14,6 @@ namespace {
 // The delay-loaded DLLs, as the delay-load helper names them.
 constexpr const wchar_t* DelayLoadedDlls[] = {L"hid.dll", L"setupapi.dll"};
 
-// Looked up rather than imported, so that the program still starts on a
-// Windows that lacks the call.
-void* kernelCall(const char* name) {
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    if (kernel == nullptr) return nullptr;
-    return reinterpret_cast<void*>(GetProcAddress(kernel, name));
-}
-
 unsigned systemDirectory(wchar_t* path, unsigned size) { return GetSystemDirectoryW(path, size); }
 
 // The module stays loaded for the process's life, as the delay-load helper
@@ -46,6 +38,14 @@ void loadFromSystemDirectory(const LibrarySearchCalls& calls, const wchar_t* dll
 }
 
 }  // namespace
+
+// Looked up rather than imported, so that the program still starts on a
+// Windows that lacks the call.
+void* kernelCall(const char* name) {
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    if (kernel == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(kernel, name));
+}
 
 void restrictLibrarySearch() { restrictLibrarySearch({kernelCall, systemDirectory, loadLibrary}); }
 

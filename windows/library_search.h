@@ -27,4 +27,8 @@ struct LibrarySearchCalls {
 
 void restrictLibrarySearch(const LibrarySearchCalls& calls);
 
+// The system's lookup of a kernel32 call by name, which restrictLibrarySearch()
+// gives the restriction: kernel32 itself, as XP and Vista have no kernelbase.
+void* kernelCall(const char* name);
+
 }  // namespace hidtally
