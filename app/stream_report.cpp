@@ -11,10 +11,12 @@ class StreamOutput final : public ReportOutput {
 public:
     explicit StreamOutput(std::FILE* stream) : stream_(stream) {}
 
-    // A text that the encoding cannot represent may end the write that
-    // carries it and leave the stream in error. The line end is therefore a
-    // write of its own after the error is cleared, so every line still ends
-    // and the next one is still written.
+    // glibc's streams write '?' for a character the encoding lacks and never
+    // fail the conversion (C, C.UTF-8 and ISO-8859-1 locales alike). A C
+    // library whose conversion does fail may end the write there and leave
+    // the stream in error: the line end is therefore a write of its own
+    // after the error is cleared, so every line still ends and the next one
+    // is still written.
     void writeLine(const wchar_t* text) override {
         std::fputws(text, stream_);
         std::clearerr(stream_);

@@ -129,6 +129,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # programs in a prefix of the test's, the same in either build.
     add_test(NAME run_under_wine.detached_session
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/detached_session.sh)
+    # The launcher's arguments, status, refusal and end with its program.
+    add_executable(hidtally_show_arguments wine/show_arguments.c)
+    target_link_options(hidtally_show_arguments PRIVATE -static-libgcc)
+    add_test(NAME run_under_wine.launcher
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/launcher.sh $<TARGET_FILE:hidtally_show_arguments>
+                     ${exit_code})
 endif()
 
 add_executable(hid_lister wine/hid_lister.c)
