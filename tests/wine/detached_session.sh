@@ -27,15 +27,8 @@ export HIDTALLY_WINEPREFIX="$prefix"
 cmd="$prefix/drive_c/windows/system32/cmd.exe"
 mkfifo "$work/first.in" "$work/second.in"
 
-# Waits until the command succeeds, bounded at ten minutes only for a run
-# that cannot go on.
-wait_until() {
-    for _ in $(seq 1 1200); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
-}
+# shellcheck source=wait-until
+. "$here/wait-until"
 # Waits until FILE holds TEXT.
 wait_for() {
     local file=$1 text=$2 what=$3

@@ -31,15 +31,8 @@ cp -a "$template" "$prefix"
 cp "$program" "$work/show arguments.exe"
 export HIDTALLY_WINEPREFIX="$prefix" HIDTALLY_EXIT_CODE_LAUNCHER="$launcher"
 
-# Waits until the command succeeds, bounded at ten minutes only for a run
-# that cannot go on.
-wait_until() {
-    for _ in $(seq 1 1200); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
-}
+# shellcheck source=wait-until
+. "$here/wait-until"
 
 # Arguments as the C runtime reads them back, from this folder and from
 # one that Wine maps to drive C:, where a path from the root without its
