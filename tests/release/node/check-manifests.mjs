@@ -1,0 +1,103 @@
+// The release's manifests for Windows' package managers, read as winget and
+// Scoop read them (YAML, JSON) and held to the forms their published formats
+// give (winget's manifest schemas 1.6.0, Scoop's app manifest schema), with
+// every hash against SHA256SUMS and every address the release URL's.
+//   node check-manifests.mjs DIST RELEASE_URL VERSION
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { parse } from 'yaml';
+
+const [dist, url, version] = process.argv.slice(2);
+if (!version) {
+  console.error('usage: node check-manifests.mjs DIST RELEASE_URL VERSION');
+  process.exit(2);
+}
+let failures = 0;
+const fail = (what) => { console.error(`FAIL: manifests: ${what}`); failures += 1; };
+const ok = (what) => console.log(`ok: manifests: ${what}`);
+const check = (condition, what) => (condition ? ok(what) : fail(what));
+
+const sums = new Map(readFileSync(join(dist, 'SHA256SUMS'), 'utf8').trim().split('\n')
+  .map((line) => line.split(/ +/)).map(([hash, name]) => [name, hash]));
+const zips = { x64: `hidtally-${version}-win64.zip`, x86: `hidtally-${version}-win32.zip` };
+
+// winget's forms (manifest schemas 1.6.0).
+const identifier = /^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$/;
+const packageVersion = /^[^\\/:*?"<>|\x01-\x1f]+$/;
+const locale = /^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$/;
+const part = '(0|[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])';
+const osVersion = new RegExp(`^${part}(\\.${part}){0,3}$`);
+const manifestVersion = new RegExp(`^${part}(\\.${part}){2}$`);
+const httpUrl = /^([Hh][Tt][Tt][Pp][Ss]?):\/\/.+$/;
+const sha256 = /^[A-Fa-f0-9]{64}$/;
+const text = (value, min, max) => typeof value === 'string' && [...value].length >= min && [...value].length <= max;
+
+const id = 'hidtally.hidtally';
+const read = (name) => parse(readFileSync(join(dist, name), 'utf8'));
+const files = {
+  version: read(`${id}.yaml`),
+  installer: read(`${id}.installer.yaml`),
+  defaultLocale: read(`${id}.locale.en-US.yaml`),
+  locale: read(`${id}.locale.ja-JP.yaml`),
+};
+for (const [type, manifest] of Object.entries(files)) {
+  check(manifest.ManifestType === type, `${type}: ManifestType ${manifest.ManifestType}`);
+  check(manifestVersion.test(manifest.ManifestVersion) && manifest.ManifestVersion >= '1.6.0',
+    `${type}: ManifestVersion ${manifest.ManifestVersion}, 1.6.0 or later`);
+  check(manifest.PackageIdentifier === id && identifier.test(id) && id.length <= 128,
+    `${type}: PackageIdentifier ${manifest.PackageIdentifier}`);
+  check(manifest.PackageVersion === version && packageVersion.test(version) && version.length <= 128,
+    `${type}: PackageVersion ${manifest.PackageVersion} (a string, the release's)`);
+}
+check(files.version.DefaultLocale === 'en-US' && files.defaultLocale.PackageLocale === 'en-US',
+  'the default locale is en-US, and its file says so');
+check(files.locale.PackageLocale === 'ja-JP' && locale.test(files.locale.PackageLocale), 'the other locale is ja-JP');
+for (const [type, manifest] of [['defaultLocale', files.defaultLocale], ['locale', files.locale]]) {
+  check(text(manifest.ShortDescription, 3, 256), `${type}: ShortDescription of 3 to 256 characters`);
+  check(manifest.Description === undefined || text(manifest.Description, 3, 10000),
+    `${type}: Description of 3 to 10000 characters`);
+  check(manifest.License === 'MIT', `${type}: License MIT`);
+  check(text(manifest.Publisher, 2, 256) && text(manifest.PackageName, 2, 256), `${type}: Publisher and PackageName`);
+}
+check(/[\u3040-\u30ff]/.test(files.locale.ShortDescription) && /[\u3040-\u30ff]/.test(files.locale.Description),
+  'ja-JP: its descriptions are in Japanese');
+check(!/[\u3040-\u30ff\u4e00-\u9fff] [\u3040-\u30ff\u4e00-\u9fff]/.test(files.locale.Description),
+  'ja-JP: no space between two Japanese characters in its description');
+check(Array.isArray(files.defaultLocale.Tags) && files.defaultLocale.Tags.every((tag) => text(tag, 1, 40) && !/\s/.test(tag)),
+  'defaultLocale: Tags of 1 to 40 characters, no space');
+
+const installer = files.installer;
+check(installer.InstallerType === 'zip' && installer.NestedInstallerType === 'portable',
+  'installer: a zip with a portable program inside');
+check(JSON.stringify(installer.NestedInstallerFiles) ===
+  JSON.stringify([{ RelativeFilePath: 'hidtally.exe', PortableCommandAlias: 'hidtally' }]),
+  'installer: hidtally.exe, run as hidtally');
+check(/^\d{4}-\d{2}-\d{2}$/.test(String(installer.ReleaseDate)), `installer: ReleaseDate ${installer.ReleaseDate}`);
+const architectures = (installer.Installers || []).map((entry) => entry.Architecture).sort();
+check(JSON.stringify(architectures) === '["x64","x86"]', `installer: x64 and x86 installers (${architectures})`);
+const minimum = { x64: '5.2.3790.0', x86: '5.1.2600.0' }; // XP x64 and Server 2003 SP2; XP
+for (const entry of installer.Installers || []) {
+  const zip = zips[entry.Architecture];
+  check(entry.InstallerUrl === `${url}/${zip}` && httpUrl.test(entry.InstallerUrl) && entry.InstallerUrl.length <= 2048,
+    `installer ${entry.Architecture}: ${entry.InstallerUrl}`);
+  check(sha256.test(entry.InstallerSha256) && entry.InstallerSha256.toLowerCase() === sums.get(zip),
+    `installer ${entry.Architecture}: its hash is ${zip}'s in SHA256SUMS`);
+  check(osVersion.test(entry.MinimumOSVersion) && entry.MinimumOSVersion === minimum[entry.Architecture],
+    `installer ${entry.Architecture}: MinimumOSVersion ${entry.MinimumOSVersion}, as the README's Windows table says`);
+}
+
+// Scoop's forms (its app manifest schema: no property it does not know).
+const scoop = JSON.parse(readFileSync(join(dist, 'hidtally.json'), 'utf8'));
+const known = ['version', 'description', 'homepage', 'license', 'architecture', 'bin'];
+check(Object.keys(scoop).every((key) => known.includes(key)), `scoop: only properties Scoop knows (${Object.keys(scoop)})`);
+check(scoop.version === version && /^[\w\-.+_]+$/.test(scoop.version), `scoop: version ${scoop.version}`);
+check(scoop.license === 'MIT' && scoop.homepage === url, 'scoop: licence MIT, homepage the release URL');
+check(scoop.bin === 'hidtally.exe', 'scoop: bin hidtally.exe');
+for (const [bits, arch] of [['64bit', 'x64'], ['32bit', 'x86']]) {
+  const entry = (scoop.architecture || {})[bits] || {};
+  check(Object.keys(entry).sort().join() === 'hash,url', `scoop ${bits}: url and hash alone`);
+  check(entry.url === `${url}/${zips[arch]}` && !entry.url.includes('$'), `scoop ${bits}: ${entry.url}`);
+  check(/^[a-fA-F0-9]{64}$/.test(entry.hash) && entry.hash === sums.get(zips[arch]),
+    `scoop ${bits}: its hash is ${zips[arch]}'s in SHA256SUMS`);
+}
+process.exit(failures === 0 ? 0 : 1);
