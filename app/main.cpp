@@ -1,6 +1,5 @@
 // hidtally: how many USB-IO2 boards are connected, and where each can be opened.
 
-#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -8,6 +7,7 @@
 #include "abnormal_end.h"
 #include "device_list.h"
 #include "report.h"
+#include "user_locale.h"
 #ifdef _WIN32
 #include "library_search.h"
 #endif
@@ -17,9 +17,9 @@ namespace {
 int scanAndReport() {
     std::set_terminate(hidtally::endAbnormally);
 
-    // The user's locale decides the output encoding; on failure the minimal
-    // locale stays in force and the paths still come out.
-    std::setlocale(LC_ALL, "");
+    // The user's locale decides the output encoding; on failure the paths
+    // still come out.
+    hidtally::selectUserLocale();
 
     hidtally::DeviceList list;
     const std::uint32_t count = list.scan();

@@ -7,13 +7,28 @@
 # runtime their own runtimes expect.
 option(HIDTALLY_STATIC_RUNTIME "Link the Linux program's C++ runtime and libgcc statically" ON)
 
+# A system without the static C++ runtime (Fedora's libstdc++.a is a
+# package of its own, libstdc++-static) still builds the program, with the
+# shared runtime, and says so.
 if(HIDTALLY_STATIC_RUNTIME)
-    # Optimised for size: a run of the program is mostly its start-up, where
-    # every page of the image counts and no loop of its own does.
-    set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
-    set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
-    # Every function and datum in a section of its own, so that the link
-    # keeps only what the program reaches.
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+    check_cxx_source_compiles("#include <string>
+int main(int argc, char**) { return static_cast<int>(std::string(static_cast<unsigned>(argc), 'x').size()); }"
+                              HIDTALLY_STATIC_RUNTIME_LINKS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(NOT HIDTALLY_STATIC_RUNTIME_LINKS)
+        message(WARNING "hidtally: the static C++ runtime (libstdc++.a) is not installed, so the program "
+                "links the shared one, which it then needs where it runs. To link it statically, install "
+                "it (Fedora: dnf install libstdc++-static) and configure again in a fresh build folder.")
+        set(HIDTALLY_STATIC_RUNTIME OFF)
+    endif()
+endif()
+
+if(HIDTALLY_STATIC_RUNTIME)
+    # Optimised for size by default (scripts/default-flags.cmake), and every
+    # function and datum in a section of its own, so that the link keeps
+    # only what the program reaches.
     add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 

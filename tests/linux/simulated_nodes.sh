@@ -16,12 +16,53 @@ fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 # The report in UTF-8 with LF line ends; under an encoding without Japanese,
 # a '?' for each Japanese character, the count kept.
 locale=C.UTF-8
-count_line() {
-    case $locale in
-        *.UTF-8) printf 'USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 %d\xe5\x80\x8b\n' "$1" ;;
+count_line() {  # COUNT [ENCODING]
+    case ${2:-$locale} in
+        *.UTF-8 | utf-8) printf 'USB-IO2\xe3\x81\xae\xe6\x8e\xa5\xe7\xb6\x9a\xe6\x95\xb0 %d\xe5\x80\x8b\n' "$1" ;;
         *) printf 'USB-IO2???? %d?\n' "$1" ;;
     esac
 }
+
+# Locales that name an encoding and are not on this machine (xx_XX exists
+# nowhere): one that names UTF-8, as glibc reads the variables (LC_ALL, then
+# LC_CTYPE, then LANG; an empty one is not set), gets UTF-8; any other stays
+# in the minimal locale. ENCODING|VARIABLES a line.
+if [ "$case_name" = count-in-missing-locales ]; then
+    nodes=(0:1352:0120 1:1352:0121)
+    mkdir -p "$work/class/hidraw0" "$work/class/hidraw1"
+    preload=()
+    [ "${run[0]}" != --preload ] || preload=("${run[@]:0:2}")
+    while IFS='|' read -r encoding variables; do
+        settings=()
+        for variable in $variables; do settings+=(--env "$variable"); done
+        env -u LC_ALL -u LC_CTYPE -u LANG HIDTALLY_HIDRAW_CLASS="$work/class" \
+            HIDTALLY_HIDRAW_NODES="${nodes[*]}" HIDTALLY_HIDRAW_LOG="$work/log" \
+            "$(dirname "${BASH_SOURCE[0]}")/run-program" "${preload[@]}" "${settings[@]}" \
+            "${run[@]:${#preload[@]}}" >"$work/out" 2>"$work/err"
+        status=$?
+        { count_line 2 "$encoding"; printf '/dev/hidraw0\n/dev/hidraw1\n'; } >"$work/expected"
+        cmp -s "$work/expected" "$work/out" ||
+            fail "under $variables: output differs:$(diff "$work/expected" "$work/out" | head -5)"
+        [ "$status" -eq 2 ] || fail "under $variables: exit status $status, expected 2"
+        [ ! -s "$work/err" ] || fail "under $variables: wrote to standard error: $(cat "$work/err")"
+    done <<'EOF_LOCALES'
+utf-8|LANG=xx_XX.UTF-8
+utf-8|LANG=xx_XX.utf8
+utf-8|LANG=xx_XX.UTF-8@euro
+utf-8|LC_CTYPE=xx_XX.utf-8 LANG=C
+utf-8|LC_ALL=xx_XX.UTF-8 LC_CTYPE=C LANG=C
+utf-8|LC_ALL= LANG=xx_XX.UTF-8
+minimal|LC_ALL=C LANG=xx_XX.UTF-8
+minimal|LC_CTYPE=C LANG=xx_XX.UTF-8
+minimal|LANG=xx_XX.ISO-8859-1
+minimal|LANG=xx_XX.UTF-16
+minimal|LANG=xx_XX.BIG5
+minimal|LANG=xx_XX.utf
+minimal|LANG=xx_XX
+EOF_LOCALES
+    echo "passed: $case_name: a missing locale that names UTF-8 gets UTF-8, any other the minimal locale"
+    exit 0
+fi
 
 nodes=()      # N:VID:PID or N:refused, as the preloaded object takes them
 expected=()   # the nodes that must be listed, in order

@@ -1,10 +1,13 @@
-# Windows test programs run under Wine through the toolchain's emulator. Each
+# The Windows build's tests (included by tests/CMakeLists.txt, whose folder
+# the paths here are relative to): the Windows-only unit tests beside this
+# file, and the programs that tests/wine runs. Windows test programs run
+# under Wine through the toolchain's emulator. Each
 # program is one test: a 32-bit Wine process starts slowly here, so the cases
 # of a program run in one process rather than one process per case.
 
 hidtally_windows_static(hidtally_tests)
-target_sources(hidtally_tests PRIVATE console_outputs_test.cpp library_search_test.cpp
-               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp program_image_test.cpp
+target_sources(hidtally_tests PRIVATE windows/console_outputs_test.cpp windows/library_search_test.cpp
+               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp windows/program_image_test.cpp
                support/pe_image.cpp)
 target_include_directories(hidtally_tests PRIVATE ${PROJECT_SOURCE_DIR}/windows)
 # The program's resources built for a version whose parts all differ, so

@@ -1,0 +1,11 @@
+#include <clocale>
+
+#include "user_locale.h"
+
+namespace hidtally {
+
+// msvcrt's selection follows the user's format setting; where it fails, the
+// minimal locale's conversion, Latin-1, stays.
+void selectUserLocale() { std::setlocale(LC_ALL, ""); }
+
+}  // namespace hidtally
