@@ -14,6 +14,12 @@ err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# shellcheck source=need-locale
+. "$here/need-locale"
+case $case_name in
+    japanese | arguments) need_locale ja_JP.UTF-8 ;;
+    utf8-code-page) need_locale hi_IN.UTF-8 ;;
+esac
 
 case $program in
     *.exe)

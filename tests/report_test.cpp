@@ -46,6 +46,13 @@ const std::string LineEnd = "\n";
 
 std::string narrow(const std::wstring& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
+// A locale this machine lacks skips the case, saying how to add it: a skip,
+// which the test command counts as a failure, not a fault of the report.
+#define SKIP_WITHOUT(locale, name)                                                           \
+    if ((locale).failed())                                                                   \
+    GTEST_SKIP() << "the locale " << (name) << " is not on this machine: apt-get install "  \
+                 << "locales-all, or add it to /etc/locale.gen and run locale-gen"
+
 // Runs the report under a locale into a text-mode file, as standard output
 // would be, and gives back the bytes written and the exit status.
 struct Written {
@@ -123,7 +130,7 @@ TEST_P(Report, WritesTheMessagesByteForByteAndReturnsTheStatus) {
     }
 
     ReportUnderLocale locale(JapaneseLocale);
-    ASSERT_FALSE(locale.failed()) << "locale " << JapaneseLocale << " is not available";
+    SKIP_WITHOUT(locale, JapaneseLocale);
     const Written written = locale.run(list, count);
 
     EXPECT_EQ(written.bytes, expected);
@@ -139,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(Counts, Report,
 // largest count there can be.
 TEST(CountLine, CarriesTheCountInPlainDecimal) {
     ReportUnderLocale locale(JapaneseLocale);
-    ASSERT_FALSE(locale.failed());
+    SKIP_WITHOUT(locale, JapaneseLocale);
     const DeviceList empty;
     for (const std::uint32_t count : {1u, 9u, 10u, 99u, 100u, 1000000u, 2147483647u, 4294967295u}) {
         EXPECT_EQ(locale.run(empty, count).bytes,
@@ -174,7 +181,7 @@ class ReportWithoutJapanese : public ::testing::TestWithParam<NonJapaneseLocale>
 
 TEST_P(ReportWithoutJapanese, WritesAQuestionMarkForEachJapaneseCharacter) {
     ReportUnderLocale locale(GetParam().name);
-    ASSERT_FALSE(locale.failed()) << "locale " << GetParam().name << " is not available";
+    SKIP_WITHOUT(locale, GetParam().name);
 
     DeviceList none;
     const Written empty = locale.run(none, scanned(none, 0));

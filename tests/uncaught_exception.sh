@@ -28,9 +28,10 @@ case $expected in
     SIGABRT)
         [ "$ended" = "signal 6" ] || fail "ended by $ended, expected by signal 6 (SIGABRT)"
         # qemu-user reports a guest's fatal signal on its own standard
-        # error; that line, exactly, is the emulator's and not the program's.
-        if [ -n "${HIDTALLY_EMULATOR:-}" ] &&
-            [ "$(cat "$err")" = "qemu: uncaught target signal 6 (Aborted) - core dumped" ]; then
+        # error, whether a cross build names it or binfmt_misc hands it the
+        # program (a native ARM system under emulation); that line, exactly,
+        # is the emulator's, never the program's.
+        if [ "$(cat "$err")" = "qemu: uncaught target signal 6 (Aborted) - core dumped" ]; then
             echo "standard error holds the emulator's own line only: $(cat "$err")"
             : >"$err"
         fi

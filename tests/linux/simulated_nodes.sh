@@ -12,6 +12,8 @@ run=("$@")  # run-program's arguments
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
+# shellcheck source=../need-locale
+. "$(dirname "${BASH_SOURCE[0]}")/../need-locale"
 
 # The report in UTF-8 with LF line ends; under an encoding without Japanese,
 # a '?' for each Japanese character, the count kept.
@@ -85,7 +87,8 @@ case $case_name in
         nodes=(0:1352:0120 1:046d:c52b 2:1352:0121)
         expected=(0 2)
         locale=C
-        [ "$case_name" = count-in-latin1-locale ] && locale=de_DE.ISO-8859-1 ;;
+        [ "$case_name" = count-in-latin1-locale ] && locale=de_DE.ISO-8859-1
+        need_locale "$locale" ;;
     *) fail "unknown case" ;;
 esac
 

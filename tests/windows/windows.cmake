@@ -171,3 +171,5 @@ endforeach()
 # that its status is the exit code Windows gives (windows/run-under-wine).
 get_property(windows_tests DIRECTORY PROPERTY TESTS)
 set_property(TEST ${windows_tests} APPEND PROPERTY ENVIRONMENT HIDTALLY_EXIT_CODE_LAUNCHER=${exit_code})
+# A script whose locale this machine lacks is skipped, saying how to add it.
+set_tests_properties(${windows_tests} PROPERTIES SKIP_RETURN_CODE 77)

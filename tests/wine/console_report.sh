@@ -12,6 +12,10 @@ program=$1 tree=$2 case_name=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
+# Wine takes the Windows locale from LANG only where this machine has it.
+# shellcheck source=../need-locale
+. "$here/../need-locale"
+need_locale ja_JP.UTF-8
 
 # Runs a command on a pseudo-terminal; its status is the command's, what the
 # terminal received is in $work/terminal. script(1) reads the terminal only

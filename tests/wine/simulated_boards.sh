@@ -50,6 +50,9 @@ case $scenario in
     *) fail "unknown scenario" ;;
 esac
 
+# shellcheck source=../need-locale
+. "$here/../need-locale"
+need_locale "$locale"
 LANG=$locale LC_ALL=$locale "$here/with-boards" "$tree" "$boards" --listing "$work/listing" -- \
     "$program" "${args[@]}" >"$work/out" 2>"$work/err"
 status=$?
