@@ -3,7 +3,7 @@
 # bytes and exit status: hidtally.exe under Wine, against Wine's own HID stack
 # (code page 932, CR LF), or the Linux program on this machine's hidraw
 # directories (UTF-8, LF), under the emulator of a cross build.
-#   end_to_end.sh PROGRAM japanese|arguments|minimal-locale|utf8-code-page
+#   end_to_end.sh PROGRAM japanese|arguments|minimal-locale|utf8-code-page|user-and-system-locales
 set -uo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -19,6 +19,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 case $case_name in
     japanese | arguments) need_locale ja_JP.UTF-8 ;;
     utf8-code-page) need_locale hi_IN.UTF-8 ;;
+    user-and-system-locales) need_locale ja_JP.UTF-8 && need_locale en_US.UTF-8 ;;
 esac
 
 case $program in
@@ -64,6 +65,21 @@ case $case_name in
         check_status $status
         [ "$(hex_of "$out")" = "$utf8_no_device" ] ||
             fail "output bytes: $(hex_of "$out"), expected: $utf8_no_device"
+        ;;
+    user-and-system-locales)
+        # The user's locale decides the bytes, not the system's ANSI code
+        # page: Wine takes the system locale from LC_CTYPE (here LANG) and
+        # the user's from LC_MESSAGES. Japanese system, English (United
+        # States) user: code page 1252, a '?' for each Japanese character.
+        env -u LC_ALL -u LC_CTYPE LANG=ja_JP.UTF-8 LC_MESSAGES=en_US.UTF-8 "${run[@]}" >"$out" 2>"$err"
+        check_status $?
+        [ "$(hex_of "$out")" = "55 53 42 2d 49 4f 32 3f 3f 3f 3f 3f 3f 3f 3f 0d 0a" ] ||
+            fail "Japanese system, English user: output bytes $(hex_of "$out")"
+        # English system, Japanese user: Shift_JIS all the same.
+        env -u LC_ALL -u LC_CTYPE LANG=en_US.UTF-8 LC_MESSAGES=ja_JP.UTF-8 "${run[@]}" >"$out" 2>>"$err"
+        check_status $?
+        [ "$(hex_of "$out")" = "$no_device" ] ||
+            fail "English system, Japanese user: output bytes $(hex_of "$out"), expected: $no_device"
         ;;
     minimal-locale)
         # No Japanese in this encoding: the message cannot come out, its line end must.

@@ -65,7 +65,7 @@ target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_
 hidtally_windows_static(hidtally_system_tests)
 add_test(NAME hidtally_system_tests COMMAND hidtally_system_tests --gtest_color=no)
 
-foreach(case japanese arguments minimal-locale utf8-code-page)
+foreach(case japanese arguments minimal-locale utf8-code-page user-and-system-locales)
     add_test(NAME end_to_end.${case}
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
 endforeach()
@@ -138,6 +138,11 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     add_test(NAME run_under_wine.launcher
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/launcher.sh $<TARGET_FILE:hidtally_show_arguments>
                      ${exit_code})
+    # The documents' Command Prompt script, run by Wine's cmd against
+    # simulated boards: cmd's, the same for either program.
+    add_test(NAME simulated_boards.documented_scripts
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/documented_scripts.sh $<TARGET_FILE:hidtally>
+                     ${CMAKE_BINARY_DIR})
 endif()
 
 add_executable(hid_lister wine/hid_lister.c)

@@ -15,6 +15,8 @@ fail() { echo "FAIL: $case_name: $*" >&2; exit 1; }
 # Wine takes the Windows locale from LANG only where this machine has it.
 # shellcheck source=../need-locale
 . "$here/../need-locale"
+# shellcheck source=listed-boards
+. "$here/listed-boards"
 need_locale ja_JP.UTF-8
 
 # Runs a command on a pseudo-terminal; its status is the command's, what the
@@ -86,7 +88,7 @@ case $case_name in
         status=$?
         {
             echo 'USB-IO2の接続数 3個'
-            awk '$1 == "1352" && ($2 == "0120" || $2 == "0121") { print $3 }' "$work/listing"
+            accepted_paths "$work/listing"
         } | console_lines >"$work/expected"
         [ "$(wc -l <"$work/expected")" -eq 4 ] || fail "SetupAPI did not list the three boards: $(cat "$work/listing")"
         terminal_text >"$work/shown"

@@ -52,6 +52,8 @@ esac
 
 # shellcheck source=../need-locale
 . "$here/../need-locale"
+# shellcheck source=listed-boards
+. "$here/listed-boards"
 need_locale "$locale"
 LANG=$locale LC_ALL=$locale "$here/with-boards" "$tree" "$boards" --listing "$work/listing" -- \
     "$program" "${args[@]}" >"$work/out" 2>"$work/err"
@@ -60,7 +62,7 @@ status=$?
 
 # What SetupAPI listed, and the interfaces with a USB-IO2's identity among
 # them, in SetupAPI's order.
-awk '$1 == "1352" && ($2 == "0120" || $2 == "0121") { print $3 }' "$work/listing" >"$work/accepted"
+accepted_paths "$work/listing" >"$work/accepted"
 found=$(wc -l <"$work/accepted")
 listed=$(wc -l <"$work/listing")
 echo "SetupAPI listed $listed interfaces, $found of them USB-IO2:"
@@ -71,16 +73,10 @@ cat "$work/listing"
 
 hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
-# The count line in code page 932, then each path, every line ended by CR LF;
-# without Japanese in the code page, a '?' for each Japanese character.
-if [ "$found" -eq 0 ]; then
-    printf 'USB-IO2\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\r\n' >"$work/expected"
-elif [ "$locale" = ja_JP.UTF-8 ]; then
-    printf 'USB-IO2\x82\xcc\x90\xda\x91\xb1\x90\x94 %d\x8c\xc2\r\n' "$found" >"$work/expected"
-else
-    printf 'USB-IO2???? %d?\r\n' "$found" >"$work/expected"
-fi
-[ "$found" -eq 0 ] || sed 's/$/\r/' "$work/accepted" >>"$work/expected"
+# Code page 932 under the Japanese locale; the others' have no Japanese.
+japanese=none
+[ "$locale" = ja_JP.UTF-8 ] && japanese=japanese
+expected_report "$work/accepted" "$japanese" >"$work/expected"
 cmp -s "$work/expected" "$work/out" ||
     fail "output bytes differ: got [$(hex_of "$work/out" | head -c 600)], expected [$(hex_of "$work/expected" | head -c 600)]; status $status, standard error: $(cat "$work/err")"
 
