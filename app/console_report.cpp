@@ -31,14 +31,19 @@ void CodePageOutput::writeLine(const wchar_t* text) {
     char bytes[3 * Piece];
     for (std::size_t left = std::wcslen(text); left > 0;) {
         std::size_t units = left < Piece ? left : Piece;
+        // cppcheck 2.10 takes units for less than 1 here, which the loop's
+        // condition rules out.
+        // cppcheck-suppress knownConditionTrueFalse
         if (units == Piece && IS_HIGH_SURROGATE(text[units - 1])) --units;
         const int size = convert_(codePage_, flags, text, static_cast<int>(units), bytes,
                                   sizeof bytes, nullptr, nullptr);
-        if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);
+        // A failed write is not reported: the status is the count, whatever
+        // standard output could take.
+        if (size > 0) std::fwrite(bytes, 1, static_cast<std::size_t>(size), stream_);  // NOLINT(cert-err33-c)
         text += units;
         left -= units;
     }
-    std::fputc('\n', stream_);
+    std::fputc('\n', stream_);  // NOLINT(cert-err33-c): as the write above
 }
 
 unsigned localeCodePage() {
@@ -65,7 +70,8 @@ namespace {
 HANDLE consoleOf(std::FILE* stream) {
     const int descriptor = _fileno(stream);
     if (descriptor < 0) return nullptr;
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+    // msvcrt hands the handle back as an integer.
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));  // NOLINT(performance-no-int-to-ptr)
     DWORD mode = 0;
     if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) return nullptr;
     return handle;
@@ -76,7 +82,7 @@ HANDLE consoleOf(std::FILE* stream) {
 int report(const DeviceList& list, std::uint32_t count, std::FILE* stream) {
     if (HANDLE console = consoleOf(stream)) {
         // Nothing of the stream's may come after the console's lines.
-        std::fflush(stream);
+        std::fflush(stream);  // NOLINT(cert-err33-c): a failed flush changes neither the lines nor the count
         ConsoleOutput out(console);
         return report(list, count, out);
     }

@@ -18,9 +18,11 @@ public:
     // after the error is cleared, so every line still ends and the next one
     // is still written.
     void writeLine(const wchar_t* text) override {
-        std::fputws(text, stream_);
+        // Failed writes are not reported: the status is the count, whatever
+        // standard output could take.
+        std::fputws(text, stream_);  // NOLINT(cert-err33-c)
         std::clearerr(stream_);
-        std::fputwc(L'\n', stream_);
+        std::fputwc(L'\n', stream_);  // NOLINT(cert-err33-c)
     }
 
 private:

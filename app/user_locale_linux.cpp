@@ -40,7 +40,7 @@ bool environmentNamesUtf8() {
 // one. Any other failed selection keeps the minimal locale.
 void selectUserLocale() {
     if (std::setlocale(LC_ALL, "") == nullptr && environmentNamesUtf8()) {
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+        std::setlocale(LC_CTYPE, "C.UTF-8");  // NOLINT(cert-err33-c): a failure keeps the minimal locale
     }
 }
 

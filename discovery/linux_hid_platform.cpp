@@ -119,7 +119,8 @@ bool readClassEntries(const std::string& classDirectory, const std::string& devi
 
 HANDLE handleOf(int descriptor) {
     return descriptor < 0 ? INVALID_HANDLE_VALUE
-                          : reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));
+                          // The descriptor is the handle's value, as Windows' handles are numbers.
+                          : reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(descriptor));  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

@@ -80,7 +80,9 @@ using PHIDD_ATTRIBUTES = HIDD_ATTRIBUTES*;
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
 
-inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
+// Windows' own definition, (HANDLE)(LONG_PTR)-1, so a const handle.
+inline HANDLE const INVALID_HANDLE_VALUE =  // NOLINT(misc-misplaced-const)
+    reinterpret_cast<HANDLE>(~std::uintptr_t{0});  // NOLINT(performance-no-int-to-ptr)
 
 constexpr DWORD DIGCF_PRESENT = 0x00000002;
 constexpr DWORD DIGCF_DEVICEINTERFACE = 0x00000010;

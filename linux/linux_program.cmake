@@ -32,6 +32,64 @@ if(HIDTALLY_STATIC_RUNTIME)
     add_compile_options(-ffunction-sections -fdata-sections)
 endif()
 
+# Hardened as the OpenSSF compiler hardening guide and Debian's
+# hardening=+all ask, for every program of the build (the tests run code
+# built as the shipped program is): each option where this compiler and
+# target have it, and a packager's own choice of a setting kept.
+# - The stack protector on every function with an array or an address
+#   taken, and probes of each new stack page, so that a large frame cannot
+#   jump over the guard page. GCC has no stack-clash probes for 32-bit ARM.
+# - The C library's checks of sizes it can see (_FORTIFY_SOURCE): level 3,
+#   which also sees sizes known only at run time, where the compiler gives
+#   them (GCC 12, clang 9), else 2; only in an optimised build, which the
+#   checks need. A packager's own _FORTIFY_SOURCE stands.
+# - The C++ library's checks of indexes and preconditions
+#   (_GLIBCXX_ASSERTIONS).
+# - Control-flow protection: on x86-64 an end-branch instruction at every
+#   indirect-call target and code fit for a shadow stack
+#   (-fcf-protection=full); on arm64 return addresses signed and branch
+#   targets marked (-mbranch-protection=standard). The program's ELF note
+#   claims either only where every linked object does: Debian 12's start
+#   files (Scrt1.o, crti.o, crtn.o) carry neither, so there the note is
+#   absent while the project's code and the C++ runtime carry the
+#   instructions (the release check reads them from the program).
+# - Position-independent, with the relocations read-only after start-up
+#   and resolved at once, and a stack that is never executable. A fully
+#   static program is not position-independent: armel's toolchain has no
+#   static-pie start files.
+include(CheckCXXCompilerFlag)
+set(hidtally_hardening -fstack-protector-strong)
+check_cxx_compiler_flag(-fstack-clash-protection HIDTALLY_HAS_STACK_CLASH_PROTECTION)
+if(HIDTALLY_HAS_STACK_CLASH_PROTECTION AND NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    list(APPEND hidtally_hardening -fstack-clash-protection)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    list(APPEND hidtally_hardening -fcf-protection=full)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+    list(APPEND hidtally_hardening -mbranch-protection=standard)
+endif()
+add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:${hidtally_hardening}>")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" hidtally_config)
+set(hidtally_caller_flags "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}")
+set(hidtally_build_flags "${hidtally_caller_flags} ${CMAKE_CXX_FLAGS_${hidtally_config}}")
+if(NOT hidtally_caller_flags MATCHES "_FORTIFY_SOURCE" AND hidtally_build_flags MATCHES "(^| )-O([1-3sz]|g|fast)?( |$)"
+   AND NOT hidtally_build_flags MATCHES "(^| )-O0( |$)")
+    if((CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12)
+       OR (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 9))
+        set(hidtally_fortify 3)
+    else()
+        set(hidtally_fortify 2)
+    endif()
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=${hidtally_fortify}>")
+endif()
+add_compile_definitions($<$<COMPILE_LANGUAGE:CXX>:_GLIBCXX_ASSERTIONS>)
+if(NOT HIDTALLY_FULLY_STATIC)
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    include(CheckPIESupported)
+    check_pie_supported(LANGUAGES C CXX)
+endif()
+add_link_options(LINKER:-z,relro,-z,now LINKER:-z,noexecstack)
+
 # On 32-bit ARM, GCC notes each function whose parameter passing changed in
 # GCC 7.1: it concerns code built by a GCC before 7.1, of which nothing here
 # is linked, and screens of such notes would bury what matters.

@@ -8,6 +8,19 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/delayed_imports.cmake)
 
+# Hardened where MinGW-w64's GCC can: the stack protector on every function
+# with an array or an address taken, for every program of the build. The
+# shipped program carries its own guard and failure (stack_protector.cpp),
+# which keep ADVAPI32 out of its imports; the test programs take GCC's
+# libssp. What the rest of the guide asks is not there or not needed:
+# _FORTIFY_SOURCE and _GLIBCXX_ASSERTIONS check in libssp and a stderr
+# report, not in msvcrt; every frame larger than a page already probes its
+# pages (___chkstk_ms), which is what -fstack-clash-protection adds elsewhere;
+# GCC has no Control Flow Guard (-mguard=cf is clang's). The linker marks the
+# image for ASLR (high-entropy on x86-64) and DEP by default.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>)
+add_link_options(-fstack-protector-strong)
+
 # The version resource's numbers and texts, from project().
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/windows/hidtally_version.h @ONLY)
 
@@ -28,7 +41,8 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/window
 function(hidtally_windows_program target)
     hidtally_windows_static(${target})
     target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc
-                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp)
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/library_search.cpp
+                   ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/stack_protector.cpp)
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}
                                ${CMAKE_BINARY_DIR}/windows)
     set_property(SOURCE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hidtally.rc APPEND PROPERTY

@@ -17,6 +17,8 @@
    first open of a node on, as if memory ran out in the middle of the scan.
    Everything else goes to the C library unchanged.
 
+   A fortified program calls __open_2 and the like where the flags of an
+   open are not constant, and these are answered too.
    A program built with 64-bit file offsets and time (as Debian 13 builds
    armhf) calls open64, openat64 and __ioctl_time64 where others call open,
    openat and ioctl: both names of each are answered. This object itself is
@@ -204,6 +206,30 @@ OPEN_LIKE(open)
 OPEN_LIKE(open64)
 OPENAT_LIKE(openat)
 OPENAT_LIKE(openat64)
+
+/* A fortified program (_FORTIFY_SOURCE) calls these where its open's flags
+   are not known when it is compiled: the same opens, with the flags checked
+   for a missing mode, which none of the program's needs. */
+#define FORTIFIED_OPEN_LIKE(name)                          \
+    int SIMULATED(name)(const char *path, int flags) {     \
+        const int n = node_number(path);                   \
+        if (n >= 0) return open_node(n, flags);            \
+        REAL(int, name, (const char *, int));              \
+        return real_##name(redirected(path), flags);       \
+    }
+
+#define FORTIFIED_OPENAT_LIKE(name)                          \
+    int SIMULATED(name)(int dir, const char *path, int flags) { \
+        const int n = node_number(path);                     \
+        if (n >= 0) return open_node(n, flags);              \
+        REAL(int, name, (int, const char *, int));           \
+        return real_##name(dir, redirected(path), flags);    \
+    }
+
+FORTIFIED_OPEN_LIKE(__open_2)
+FORTIFIED_OPEN_LIKE(__open64_2)
+FORTIFIED_OPENAT_LIKE(__openat_2)
+FORTIFIED_OPENAT_LIKE(__openat64_2)
 
 DIR *SIMULATED(opendir)(const char *path) {
     REAL(DIR *, opendir, (const char *));

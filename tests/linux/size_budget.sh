@@ -3,9 +3,14 @@
 # its size budgets: the file, which grows in page steps, and what its code
 # and data occupy when loaded (the loadable segments' sizes in memory),
 # which grows with every byte the compiler and the linker keep:
-#   size_budget.sh PROGRAM STRIP FILE_BUDGET_BYTES LOADED_BUDGET_BYTES
+#   size_budget.sh PROGRAM STRIP FILE_BUDGET_BYTES LOADED_BUDGET_BYTES FLAGS
+# The budgets are of the project's own flags: FLAGS is "own", or the
+# caller's flags described, for which the sizes are shown and not judged
+# (status 77, a skip).
 set -uo pipefail
 program=$1 strip=$2 budget=$3 loaded_budget=$4
+shift 4
+flags="$*"
 stripped=$(mktemp)
 trap 'rm -f "$stripped"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,5 +22,9 @@ while read -r type _ _ _ _ memory _; do
 done < <(readelf -lW "$stripped" | sed -n 's/^ *\(LOAD .*\)/\1/p')
 echo "stripped: $size bytes, budget: $budget bytes; loaded: $loaded bytes, budget: $loaded_budget bytes"
 [ "$loaded" -gt 0 ] || fail "readelf showed no loadable segment"
+if [ "$flags" != own ]; then
+    echo "skipped: the budgets are of the project's own flags, and this build's are $flags"
+    exit 77
+fi
 [ "$size" -le "$budget" ] || fail "$size bytes is over the budget of $budget"
 [ "$loaded" -le "$loaded_budget" ] || fail "$loaded bytes loaded is over the budget of $loaded_budget"

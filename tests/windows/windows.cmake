@@ -59,6 +59,18 @@ add_test(NAME uncaught_exception
                  ${PROJECT_SOURCE_DIR}/windows/run-under-wine ${exit_code}
                  Z:$<TARGET_FILE:hidtally_uncaught>)
 
+# The shipped program's stack protector: a frame's overrun ends the run as
+# Windows ends one whose guard failed, and each run has a guard of its own.
+add_executable(hidtally_stack_overrun wine/stack_overrun.cpp)
+hidtally_windows_program(hidtally_stack_overrun)
+add_test(NAME stack_protector.overrun
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 0xC0000409
+                 ${PROJECT_SOURCE_DIR}/windows/run-under-wine ${exit_code}
+                 Z:$<TARGET_FILE:hidtally_stack_overrun> overrun)
+add_test(NAME stack_protector.guard
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/stack_guard.sh ${PROJECT_SOURCE_DIR}/windows/run-under-wine
+                 $<TARGET_FILE:hidtally_stack_overrun>)
+
 add_executable(hidtally_system_tests wine/system_platform_test.cpp)
 target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_test_support
                       GTest::gmock_main hidtally_warnings)
