@@ -9,7 +9,7 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/delayed_imports.cmake)
 
 # Hardened where MinGW-w64's GCC can: the stack protector on every function
-# with an array or an address taken, for every program of the build. The
+# with an array or an address taken, for the project's code and its tests. The
 # shipped program carries its own guard and failure (stack_protector.cpp),
 # which keep ADVAPI32 out of its imports; the test programs take GCC's
 # libssp. What the rest of the guide asks is not there or not needed:
@@ -18,8 +18,11 @@ include(${CMAKE_CURRENT_LIST_DIR}/delayed_imports.cmake)
 # pages (___chkstk_ms), which is what -fstack-clash-protection adds elsewhere;
 # GCC has no Control Flow Guard (-mguard=cf is clang's). The linker marks the
 # image for ASLR (high-entropy on x86-64) and DEP by default.
-add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>)
-add_link_options(-fstack-protector-strong)
+# The project's code is C++; the C programs beside the tests (the Wine
+# listers and launchers, the planted DLL) are built as plain as they were,
+# since without -static they would need libssp's DLL, which Windows lacks.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fstack-protector-strong>)
+add_link_options($<$<LINK_LANGUAGE:CXX>:-fstack-protector-strong>)
 
 # The version resource's numbers and texts, from project().
 configure_file(${CMAKE_CURRENT_LIST_DIR}/version.h.in ${CMAKE_BINARY_DIR}/windows/hidtally_version.h @ONLY)

@@ -99,6 +99,7 @@ case $case_name in
     redirected-from-a-console)
         # Run from the console, standard output into a file: the file holds
         # the locale's bytes, code page 932 and CR LF, and the terminal nothing.
+        # shellcheck disable=SC2016 # expanded by the command that runs it, not here
         LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8 on_terminal bash -c '"$1" "$2" >"$3"' - \
             "$run" "$program" "$work/file"
         status=$?

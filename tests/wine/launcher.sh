@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2015 # pass, ok and the like always succeed: 'A && pass || fail' is an if-then-else here
 # windows/run-under-wine with the exit-code launcher (tests/wine/exit_code.c),
 # in a prefix of the test's own:
 # - a program given by its Linux path, from a folder on drive C: too, gets
@@ -37,6 +38,7 @@ export HIDTALLY_WINEPREFIX="$prefix" HIDTALLY_EXIT_CODE_LAUNCHER="$launcher"
 # Arguments as the C runtime reads them back, from this folder and from
 # one that Wine maps to drive C:, where a path from the root without its
 # drive would be looked for on C:.
+# shellcheck disable=SC1003 # the backslashes are the test's data
 arguments=("two words" "" $'a\ttab' 'say "hi"' 'a\b' 'ends in a backslash\' 'C:\with space\' plain)
 expected=$(printf '[%s]\r\n' "${arguments[@]}")
 for folder in "$work" "$prefix/drive_c"; do

@@ -25,6 +25,7 @@ cp "$program" "$folder/hidtally.exe"
 cp "$control" "$folder/unprotected.exe"
 export WINEDLLOVERRIDES="hid,setupapi=n,b"
 
+# shellcheck disable=SC2012,SC2018,SC2019 # ls of names the build or the kernel made, which have no newline; the names are ASCII; the names are ASCII
 loaded() { ls "$folder" "$current" | sed -n 's/-planted-loaded$//p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' '; }
 clear_markers() { rm -f "$folder"/*-planted-loaded "$current"/*-planted-loaded; }
 

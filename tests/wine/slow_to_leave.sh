@@ -19,7 +19,8 @@ no_device='55 53 42 2d 49 4f 32 82 aa 8c a9 82 c2 82 a9 82 e8 82 dc 82 b9 82 f1 
 hex_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
 
 export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
-export LD_PRELOAD="$preload" HIDTALLY_SLOW_TO_LEAVE="$(basename "$program")"
+HIDTALLY_SLOW_TO_LEAVE=$(basename "$program")
+export LD_PRELOAD="$preload" HIDTALLY_SLOW_TO_LEAVE
 
 # The shell's note of the killed process is kept from the test's output.
 { env -u HIDTALLY_EXIT_CODE_LAUNCHER "$run" "$program" >"$out" 2>"$err"; status=$?; } 2>/dev/null
