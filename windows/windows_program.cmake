@@ -12,12 +12,17 @@ include(${CMAKE_CURRENT_LIST_DIR}/delayed_imports.cmake)
 # with an array or an address taken, for the project's code and its tests. The
 # shipped program carries its own guard and failure (stack_protector.cpp),
 # which keep ADVAPI32 out of its imports; the test programs take GCC's
-# libssp. What the rest of the guide asks is not there or not needed:
-# _FORTIFY_SOURCE and _GLIBCXX_ASSERTIONS check in libssp and a stderr
-# report, not in msvcrt; every frame larger than a page already probes its
-# pages (___chkstk_ms), which is what -fstack-clash-protection adds elsewhere;
-# GCC has no Control Flow Guard (-mguard=cf is clang's). The linker marks the
-# image for ASLR (high-entropy on x86-64) and DEP by default.
+# libssp. The rest of the guide, and why not here:
+# - _FORTIFY_SOURCE: MinGW-w64's checked calls fail into libssp's
+#   __chk_fail, whose object brings ADVAPI32 again;
+# - _GLIBCXX_ASSERTIONS: a failed assertion ends the run by msvcrt's abort,
+#   status 3, which a script reads as three boards found
+#   (app/abnormal_end_windows.cpp says why the program never ends so);
+# - -fstack-clash-protection: every frame larger than a page already
+#   probes its pages (___chkstk_ms), which is what it adds elsewhere;
+# - Control Flow Guard: GCC has none (-mguard=cf is clang's).
+# The linker marks the image for ASLR (high-entropy on x86-64) and DEP by
+# default; the release check reads both from the program.
 # The project's code is C++; the C programs beside the tests (the Wine
 # listers and launchers, the planted DLL) are built as plain as they were,
 # since without -static they would need libssp's DLL, which Windows lacks.
