@@ -51,4 +51,8 @@ private:
 // each character below 256 as its byte.
 unsigned localeCodePage();
 
+// The code page that a locale name of msvcrt's names (Japanese_Japan.932),
+// or 0 where it names none.
+unsigned codePageOfLocaleName(const char* name);
+
 }  // namespace hidtally

@@ -46,11 +46,9 @@ void CodePageOutput::writeLine(const wchar_t* text) {
     std::fputc('\n', stream_);  // NOLINT(cert-err33-c): as the write above
 }
 
-unsigned localeCodePage() {
-    if (GetACP() == CP_UTF8) return CP_UTF8;
-    // msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE: the digits
-    // after the last dot.
-    const char* name = std::setlocale(LC_CTYPE, nullptr);
+// msvcrt names a selected locale LANGUAGE_COUNTRY.CODEPAGE: the digits
+// after the last dot, all of what follows it.
+unsigned codePageOfLocaleName(const char* name) {
     const char* digit = nullptr;
     for (const char* c = name != nullptr ? name : ""; *c != '\0'; ++c) {
         if (*c == '.') digit = c + 1;
@@ -59,7 +57,12 @@ unsigned localeCodePage() {
     for (; digit != nullptr && *digit >= '0' && *digit <= '9'; ++digit) {
         codePage = codePage * 10 + static_cast<unsigned>(*digit - '0');
     }
-    if (digit != nullptr && *digit != '\0') codePage = 0;
+    return digit != nullptr && *digit != '\0' ? 0 : codePage;
+}
+
+unsigned localeCodePage() {
+    if (GetACP() == CP_UTF8) return CP_UTF8;
+    const unsigned codePage = codePageOfLocaleName(std::setlocale(LC_CTYPE, nullptr));
     constexpr unsigned Latin1 = 28591;
     return codePage != 0 ? codePage : Latin1;
 }

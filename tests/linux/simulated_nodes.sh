@@ -28,8 +28,13 @@ count_line() {  # COUNT [ENCODING]
 # Locales that name an encoding and are not on this machine (xx_XX exists
 # nowhere): one that names UTF-8, as glibc reads the variables (LC_ALL, then
 # LC_CTYPE, then LANG; an empty one is not set), gets UTF-8; any other stays
-# in the minimal locale. ENCODING|VARIABLES a line.
+# in the minimal locale. The codeset is what follows the name's first dot,
+# up to an @. A selection is of every category at once: one category's
+# missing locale (LC_TIME) fails it whole, and a present character locale
+# (EUC-JP, which has the Japanese) is not selected alone.
+# ENCODING|VARIABLES a line.
 if [ "$case_name" = count-in-missing-locales ]; then
+    need_locale ja_JP.eucJP
     nodes=(0:1352:0120 1:1352:0121)
     mkdir -p "$work/class/hidraw0" "$work/class/hidraw1"
     preload=()
@@ -54,6 +59,8 @@ utf-8|LANG=xx_XX.UTF-8@euro
 utf-8|LC_CTYPE=xx_XX.utf-8 LANG=C
 utf-8|LC_ALL=xx_XX.UTF-8 LC_CTYPE=C LANG=C
 utf-8|LC_ALL= LANG=xx_XX.UTF-8
+utf-8|LANG=xx_XX.UTF-8@variant.2
+minimal|LANG=ja_JP.eucJP LC_TIME=xx_XX.UTF-8
 minimal|LC_ALL=C LANG=xx_XX.UTF-8
 minimal|LC_CTYPE=C LANG=xx_XX.UTF-8
 minimal|LANG=xx_XX.ISO-8859-1

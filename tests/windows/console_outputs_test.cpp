@@ -13,9 +13,11 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hidtally::testing {
@@ -145,6 +147,25 @@ TEST(LocaleCodePage, IsTheSelectedLocalesOrLatin1UnderTheMinimalOne) {
     std::setlocale(LC_ALL, "C");
     EXPECT_EQ(localeCodePage(), 28591u);
     std::setlocale(LC_ALL, saved.c_str());
+}
+
+// msvcrt's names of locales, as setlocale gives them back: the code page is
+// the digits after the last dot, and nothing else may follow them.
+TEST(LocaleCodePage, IsReadFromTheDigitsAfterTheNamesLastDot) {
+    for (const auto& [name, codePage] : std::initializer_list<std::pair<const char*, unsigned>>{
+             {"Japanese_Japan.932", 932},
+             {"English_United States.1252", 1252},
+             {"Polish_Poland.1250", 1250},
+             {"a.b.1250", 1250},  // a dot before the code page's
+             {"Japanese_Japan.932x", 0},
+             {"Japanese_Japan.x932", 0},
+             {"Japanese_Japan.", 0},
+             {"Japanese_Japan", 0},
+             {"C", 0},
+             {"", 0},
+             {nullptr, 0}}) {
+        EXPECT_EQ(codePageOfLocaleName(name), codePage) << (name != nullptr ? name : "(null)");
+    }
 }
 
 }  // namespace
