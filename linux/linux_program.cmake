@@ -50,8 +50,8 @@ endif()
 #   (-fcf-protection=full); on arm64 return addresses signed and branch
 #   targets marked (-mbranch-protection=standard). The program's ELF note
 #   claims either only where every linked object does: Debian 12's and
-#   13's start files (Scrt1.o, crti.o, crtn.o) carry neither, so there the note is
-#   absent while the project's code and the C++ runtime carry the
+#   13's start files (Scrt1.o, crti.o, crtn.o) carry neither, so there the
+#   note is absent while the project's code and the C++ runtime carry the
 #   instructions (the release check reads them from the program).
 # - Position-independent, with the relocations read-only after start-up
 #   and resolved at once, and a stack that is never executable. A fully

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# shellcheck disable=SC2015 # pass, ok and the like always succeed: 'A && pass || fail' is an if-then-else here
+# shellcheck disable=SC2015 # 'A && B || C' runs C when A or B fails, as meant: B is a further condition, or a pass that always succeeds
 # windows/run-under-wine with the exit-code launcher (tests/wine/exit_code.c),
 # in a prefix of the test's own:
 # - a program given by its Linux path, from a folder on drive C: too, gets
