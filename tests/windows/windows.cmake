@@ -96,8 +96,10 @@ set_target_properties(hidtally_unprotected_hid_user PROPERTIES
 target_link_libraries(hidtally_unprotected_hid_user PRIVATE hid setupapi)
 target_link_options(hidtally_unprotected_hid_user PRIVATE -static-libgcc)
 # The restriction itself, and what a later load by bare name then finds.
+# With the shipped program's stack protector, so that it loads the DLLs the
+# program does and no more (GCC's libssp would bring ADVAPI32).
 add_executable(hidtally_library_search_probe wine/library_search_probe.cpp
-               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp)
+               ${PROJECT_SOURCE_DIR}/windows/library_search.cpp ${PROJECT_SOURCE_DIR}/windows/stack_protector.cpp)
 set_target_properties(hidtally_library_search_probe PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/planted)
 target_include_directories(hidtally_library_search_probe PRIVATE ${PROJECT_SOURCE_DIR}/windows)
