@@ -37,18 +37,42 @@ for document in readme readme-txt; do
     grep -q '^hidtally.exe > found.txt$' "$work/$document.lines" || fail "$document: no found.txt line"
 done
 
-# Each document's script as a batch file, run one after the other, each
-# one's found.txt kept.
-printf '@echo off\r\n' >"$work/both.bat"
-for document in readme readme-txt; do
-    { printf '@echo off\r\n'; sed 's/$/\r/' "$work/$document.lines"; } >"$work/$document.bat"
-    printf 'call %s.bat > %s.out\r\ncopy /y found.txt %s.found > nul\r\n' "$document" "$document" "$document" \
-        >>"$work/both.bat"
-done
 cp "$program" "$work/hidtally.exe"
 template=$("$here/prefix-template")
 cmd=$template/drive_c/windows/system32/cmd.exe
 
+# What this Wine's cmd and find do where they part from Windows', asked of
+# them rather than assumed: Wine's find takes no switches (8 and 10 both
+# answer /i with "FIND: Invalid switch" and status 2), and Wine 8's cmd runs
+# what follows && after a pipe whatever the pipe's status.
+printf '@echo off\r\necho vid_1352| find /i "vid_1352" >nul\r\necho find-i:%%ERRORLEVEL%%\r\n' >"$work/probe.bat"
+printf 'echo zzz| find "vid_1352" >nul && echo and-after-failed-pipe\r\n' >>"$work/probe.bat"
+(cd "$work" && "$root/windows/run-under-wine" "$cmd" /c probe.bat) >"$work/probe.out" 2>&1 || true
+grep -q '^find-i:' "$work/probe.out" || fail "cmd did not run the probe: $(cat "$work/probe.out")"
+find_takes_i=yes
+if ! grep -q '^find-i:0' "$work/probe.out"; then
+    find_takes_i=no
+    echo "note: this Wine's find refuses /i (status $(sed -n 's/^find-i:\([0-9]*\).*/\1/p' "$work/probe.out")): the pipe's line runs without it, the paths being in lower case"
+fi
+and_after_failed_pipe=no
+if grep -q '^and-after-failed-pipe' "$work/probe.out"; then
+    and_after_failed_pipe=yes
+    echo "note: this Wine's cmd runs what follows && after a failed pipe: with nothing found, the pipe's line is not judged"
+fi
+
+# Each document's script as a batch file, run one after the other, each
+# one's found.txt kept.
+printf '@echo off\r\n' >"$work/both.bat"
+for document in readme readme-txt; do
+    if [ "$find_takes_i" = yes ]; then
+        cp "$work/$document.lines" "$work/$document.run"
+    else
+        sed 's| find /i | find |' "$work/$document.lines" >"$work/$document.run"
+    fi
+    { printf '@echo off\r\n'; sed 's/$/\r/' "$work/$document.run"; } >"$work/$document.bat"
+    printf 'call %s.bat > %s.out\r\ncopy /y found.txt %s.found > nul\r\n' "$document" "$document" "$document" \
+        >>"$work/both.bat"
+done
 # What each document's script echoes for two or more, and for at least one.
 echoed() { sed -n "$2s/.* echo //p" "$work/$1.lines"; }
 
@@ -68,10 +92,9 @@ run_scripts() {  # CASE "BOARDS"
         : >"$work/echoes"
         [ "$found" -lt 2 ] || printf '%s\r\n' "$(echoed "$document" 2)" >>"$work/echoes"
         [ "$found" -lt 1 ] || printf '%s\r\n' "$(echoed "$document" 3)" >>"$work/echoes"
-        # Wine 8's cmd runs what follows && after a pipe whatever the pipe's
-        # status, and its find ends with 2 where nothing matches (Windows':
-        # 1): with nothing found, the pipe's line cannot be judged here.
-        if [ "$found" -eq 0 ]; then
+        # Where cmd runs what follows && after a failed pipe (Wine 8), the
+        # line with nothing found cannot be judged.
+        if [ "$found" -eq 0 ] && [ "$and_after_failed_pipe" = yes ]; then
             grep -vxF "$(echoed "$document" 3)"$'\r' "$work/$document.out" >"$work/$document.judged"
             mv "$work/$document.judged" "$work/$document.out"
         fi
