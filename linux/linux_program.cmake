@@ -26,7 +26,7 @@ int main(int argc, char**) { return static_cast<int>(std::string(static_cast<uns
 endif()
 
 if(HIDTALLY_STATIC_RUNTIME)
-    # Optimised for size by default (scripts/default-flags.cmake), and every
+    # Optimised for size by default (cmake/default-flags.cmake), and every
     # function and datum in a section of its own, so that the link keeps
     # only what the program reaches.
     add_compile_options(-ffunction-sections -fdata-sections)

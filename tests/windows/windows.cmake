@@ -5,6 +5,11 @@
 # program is one test: a 32-bit Wine process starts slowly here, so the cases
 # of a program run in one process rather than one process per case.
 
+# The scripts' tests run Wine themselves: where it is missing they skip,
+# saying what to install (the test programs' runner, windows/run-under-wine,
+# says so itself).
+set(need_wine ${CMAKE_CURRENT_SOURCE_DIR}/need-tool wine "wine wine64 wine32:i386" --)
+
 hidtally_windows_static(hidtally_tests)
 target_sources(hidtally_tests PRIVATE windows/console_outputs_test.cpp windows/library_search_test.cpp
                ${PROJECT_SOURCE_DIR}/windows/library_search.cpp windows/program_image_test.cpp
@@ -27,7 +32,7 @@ target_include_directories(hidtally_version_probe BEFORE PRIVATE
 set_property(SOURCE ${PROJECT_SOURCE_DIR}/windows/hidtally.rc APPEND PROPERTY OBJECT_DEPENDS
     ${CMAKE_CURRENT_BINARY_DIR}/version-probe/hidtally_version.h)
 
-add_test(NAME hidtally_tests COMMAND hidtally_tests --gtest_color=no)
+hidtally_test(NAME hidtally_tests LABELS unit COMMAND hidtally_tests --gtest_color=no)
 # Wine maps drive Z: to the Linux root, so the program's Linux path is
 # reachable from the Windows side as Z: followed by that path.
 set_tests_properties(hidtally_tests PROPERTIES
@@ -54,8 +59,8 @@ add_custom_command(
     DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/exit_code.c
     COMMENT "Exit code launcher (x86-64)")
 add_custom_target(hidtally_exit_code ALL DEPENDS ${exit_code})
-add_test(NAME uncaught_exception
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 0xC0000017
+hidtally_test(NAME uncaught_exception LABELS program
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/uncaught-exception 0xC0000017
                  ${PROJECT_SOURCE_DIR}/windows/run-under-wine ${exit_code}
                  Z:$<TARGET_FILE:hidtally_uncaught>)
 
@@ -63,23 +68,23 @@ add_test(NAME uncaught_exception
 # Windows ends one whose guard failed, and each run has a guard of its own.
 add_executable(hidtally_stack_overrun wine/stack_overrun.cpp)
 hidtally_windows_program(hidtally_stack_overrun)
-add_test(NAME stack_protector.overrun
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/uncaught_exception.sh 0xC0000409
+hidtally_test(NAME stack_protector.overrun LABELS program
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/uncaught-exception 0xC0000409
                  ${PROJECT_SOURCE_DIR}/windows/run-under-wine ${exit_code}
                  Z:$<TARGET_FILE:hidtally_stack_overrun> overrun)
-add_test(NAME stack_protector.guard
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/stack_guard.sh ${PROJECT_SOURCE_DIR}/windows/run-under-wine
+hidtally_test(NAME stack_protector.guard LABELS program
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/stack-guard ${PROJECT_SOURCE_DIR}/windows/run-under-wine
                  $<TARGET_FILE:hidtally_stack_overrun>)
 
 add_executable(hidtally_system_tests wine/system_platform_test.cpp)
 target_link_libraries(hidtally_system_tests PRIVATE hidtally_discovery hidtally_test_support
                       GTest::gmock_main hidtally_warnings)
 hidtally_windows_static(hidtally_system_tests)
-add_test(NAME hidtally_system_tests COMMAND hidtally_system_tests --gtest_color=no)
+hidtally_test(NAME hidtally_system_tests LABELS unit COMMAND hidtally_system_tests --gtest_color=no)
 
 foreach(case japanese arguments minimal-locale utf8-code-page user-and-system-locales)
-    add_test(NAME end_to_end.${case}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/end_to_end.sh $<TARGET_FILE:hidtally> ${case})
+    hidtally_test(NAME end_to_end.${case} LABELS program
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/end-to-end $<TARGET_FILE:hidtally> ${case})
 endforeach()
 
 # A DLL planted beside the program as hid.dll and as setupapi.dll, and a
@@ -106,8 +111,8 @@ target_include_directories(hidtally_library_search_probe PRIVATE ${PROJECT_SOURC
 target_compile_options(hidtally_library_search_probe PRIVATE -municode)
 target_link_options(hidtally_library_search_probe PRIVATE -municode -static)
 target_link_libraries(hidtally_library_search_probe PRIVATE hidtally_warnings)
-add_test(NAME planted_hid_dll
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted_hid_dll.sh $<TARGET_FILE:hidtally>
+hidtally_test(NAME planted_hid_dll LABELS program
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/planted-hid-dll $<TARGET_FILE:hidtally>
                  $<TARGET_FILE:hidtally_planted_hid> $<TARGET_FILE:hidtally_unprotected_hid_user>
                  $<TARGET_FILE:hidtally_library_search_probe>)
 
@@ -139,23 +144,23 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
         DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.c
         COMMENT "A process slow to leave, for Wine's server to kill (host object)")
     add_custom_target(hidtally_slow_to_leave ALL DEPENDS ${slow_to_leave})
-    add_test(NAME run_under_wine.slow_to_leave
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow_to_leave.sh $<TARGET_FILE:hidtally>
+    hidtally_test(NAME run_under_wine.slow_to_leave LABELS helpers
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/slow-to-leave $<TARGET_FILE:hidtally>
                      ${slow_to_leave} ${exit_code})
     # The runner's session, apart from the caller's pipes: Wine's own
     # programs in a prefix of the test's, the same in either build.
-    add_test(NAME run_under_wine.detached_session
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/detached_session.sh)
+    hidtally_test(NAME run_under_wine.detached_session LABELS helpers
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/detached-session)
     # The launcher's arguments, status, refusal and end with its program.
     add_executable(hidtally_show_arguments wine/show_arguments.c)
     target_link_options(hidtally_show_arguments PRIVATE -static-libgcc)
-    add_test(NAME run_under_wine.launcher
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/launcher.sh $<TARGET_FILE:hidtally_show_arguments>
+    hidtally_test(NAME run_under_wine.launcher LABELS helpers
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/launcher $<TARGET_FILE:hidtally_show_arguments>
                      ${exit_code})
     # The documents' Command Prompt script, run by Wine's cmd against
     # simulated boards: cmd's, the same for either program.
-    add_test(NAME simulated_boards.documented_scripts
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/documented_scripts.sh $<TARGET_FILE:hidtally>
+    hidtally_test(NAME simulated_boards.documented_scripts LABELS boards docs
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/documented-scripts $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR})
 endif()
 
@@ -166,23 +171,23 @@ target_link_options(hid_lister PRIVATE -static-libgcc)
 
 foreach(scenario two-boards-and-a-foreign-one one-board one-board-two-interfaces near-misses
                  many-boards arguments minimal-locale us-english-locale polish-locale)
-    add_test(NAME simulated_boards.${scenario}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated_boards.sh $<TARGET_FILE:hidtally>
+    hidtally_test(NAME simulated_boards.${scenario} LABELS boards
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/simulated-boards $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${scenario})
 endforeach()
 
 # The scan's handles on the real platform with simulated boards among Wine's
 # own interfaces.
-add_test(NAME system_scan.simulated_boards
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-boards ${CMAKE_BINARY_DIR}
+hidtally_test(NAME system_scan.simulated_boards LABELS boards
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/with-boards ${CMAKE_BINARY_DIR}
                  "1352:0120:A001 1352:0121:B002 046d:c52b:F001" --
                  $<TARGET_FILE:hidtally_system_tests> --gtest_color=no --gtest_filter=SystemScan.*)
 set_tests_properties(system_scan.simulated_boards PROPERTIES ENVIRONMENT HIDTALLY_EXPECTED_USB_IO2=2)
 
 # The report on a console, through a pseudo-terminal.
 foreach(case japanese-locale non-japanese-locale simulated-boards redirected-from-a-console)
-    add_test(NAME console_report.${case}
-             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/wine/console_report.sh $<TARGET_FILE:hidtally>
+    hidtally_test(NAME console_report.${case} LABELS program
+             COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/console-report $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${case})
 endforeach()
 

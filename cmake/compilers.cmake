@@ -1,7 +1,7 @@
 # The compilers a configured build folder uses, one path per line, from the
 # toolchains object of CMake's file API (the query is the caller's to make
 # before configuring: BUILD/.cmake/api/v1/query/toolchains-v1):
-#   cmake -DBUILD=FOLDER -P scripts/compilers.cmake
+#   cmake -DBUILD=FOLDER -P cmake/compilers.cmake
 cmake_minimum_required(VERSION 3.25)
 file(GLOB indexes "${BUILD}/.cmake/api/v1/reply/index-*.json")
 list(SORT indexes)
