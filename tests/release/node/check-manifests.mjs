@@ -1,15 +1,16 @@
 // The release's manifests for Windows' package managers, read as winget and
 // Scoop read them (YAML, JSON) and held to the forms their published formats
 // give (winget's manifest schemas 1.6.0, Scoop's app manifest schema), with
-// every hash against SHA256SUMS and every address the release URL's.
-//   node check-manifests.mjs DIST RELEASE_URL VERSION
+// every hash against SHA256SUMS and every address the release URL's or the
+// project's (its home and its licence's, as CMakeLists.txt names them).
+//   node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parse } from 'yaml';
 
-const [dist, url, version] = process.argv.slice(2);
-if (!version) {
-  console.error('usage: node check-manifests.mjs DIST RELEASE_URL VERSION');
+const [dist, url, version, homepage, licenseUrl] = process.argv.slice(2);
+if (!licenseUrl) {
+  console.error('usage: node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL');
   process.exit(2);
 }
 let failures = 0;
@@ -33,14 +34,19 @@ const sha256 = /^[A-Fa-f0-9]{64}$/;
 const text = (value, min, max) => typeof value === 'string' && [...value].length >= min && [...value].length <= max;
 
 const id = 'hidtally.hidtally';
-const read = (name) => parse(readFileSync(join(dist, name), 'utf8'));
+const texts = {};
+const read = (name) => { texts[name] = readFileSync(join(dist, name), 'utf8'); return parse(texts[name]); };
 const files = {
   version: read(`${id}.yaml`),
   installer: read(`${id}.installer.yaml`),
   defaultLocale: read(`${id}.locale.en-US.yaml`),
   locale: read(`${id}.locale.ja-JP.yaml`),
 };
+const names = { version: `${id}.yaml`, installer: `${id}.installer.yaml`,
+  defaultLocale: `${id}.locale.en-US.yaml`, locale: `${id}.locale.ja-JP.yaml` };
 for (const [type, manifest] of Object.entries(files)) {
+  const schemaLine = `# yaml-language-server: $schema=https://aka.ms/winget-manifest.${type}.1.6.0.schema.json`;
+  check(texts[names[type]].split('\n').slice(0, 2).includes(schemaLine), `${type}: the schema line ${schemaLine}`);
   check(manifest.ManifestType === type, `${type}: ManifestType ${manifest.ManifestType}`);
   check(manifestVersion.test(manifest.ManifestVersion) && manifest.ManifestVersion >= '1.6.0',
     `${type}: ManifestVersion ${manifest.ManifestVersion}, 1.6.0 or later`);
@@ -58,6 +64,10 @@ for (const [type, manifest] of [['defaultLocale', files.defaultLocale], ['locale
     `${type}: Description of 3 to 10000 characters`);
   check(manifest.License === 'MIT', `${type}: License MIT`);
   check(text(manifest.Publisher, 2, 256) && text(manifest.PackageName, 2, 256), `${type}: Publisher and PackageName`);
+  for (const [field, expected] of [['PublisherUrl', homepage], ['PackageUrl', homepage], ['LicenseUrl', licenseUrl]]) {
+    const value = manifest[field];
+    check(value === expected && httpUrl.test(value) && value.length <= 2048, `${type}: ${field} ${value}`);
+  }
 }
 check(/[\u3040-\u30ff]/.test(files.locale.ShortDescription) && /[\u3040-\u30ff]/.test(files.locale.Description),
   'ja-JP: its descriptions are in Japanese');
@@ -88,10 +98,27 @@ for (const entry of installer.Installers || []) {
 
 // Scoop's forms (its app manifest schema: no property it does not know).
 const scoop = JSON.parse(readFileSync(join(dist, 'hidtally.json'), 'utf8'));
-const known = ['version', 'description', 'homepage', 'license', 'architecture', 'bin'];
+const known = ['version', 'description', 'homepage', 'license', 'architecture', 'bin', 'checkver', 'autoupdate'];
 check(Object.keys(scoop).every((key) => known.includes(key)), `scoop: only properties Scoop knows (${Object.keys(scoop)})`);
 check(scoop.version === version && /^[\w\-.+_]+$/.test(scoop.version), `scoop: version ${scoop.version}`);
-check(scoop.license === 'MIT' && scoop.homepage === url, 'scoop: licence MIT, homepage the release URL');
+check(scoop.license === 'MIT' && scoop.homepage === homepage, `scoop: licence MIT, homepage the project's, ${scoop.homepage}`);
+// checkver: the project's home, and a regex whose first group is the
+// version, as Scoop's own manifests have it.
+const checkver = scoop.checkver || {};
+check(Object.keys(checkver).sort().join() === 'regex,url' && checkver.url === homepage,
+  `scoop: checkver reads the project's home (${checkver.url})`);
+const found = new RegExp(checkver.regex || '^$').exec(`<a href="${url}/${zips.x64}">`);
+check(found !== null && found[1] === version, `scoop: checkver's regex finds the version ${version} in the zip's name`);
+// autoupdate: this release's addresses with Scoop's $version for the
+// version, and the hashes from that release's SHA256SUMS.
+const autoupdate = scoop.autoupdate || {};
+const next = (address) => (address || '').split('$version').join(version);
+check(next(((autoupdate.architecture || {})['64bit'] || {}).url) === `${url}/${zips.x64}` &&
+  next(((autoupdate.architecture || {})['32bit'] || {}).url) === `${url}/${zips.x86}` &&
+  ((autoupdate.architecture || {})['64bit'] || {}).url.includes('$version'),
+  'scoop: autoupdate makes each zip\'s address from $version');
+check(next((autoupdate.hash || {}).url) === `${url}/SHA256SUMS` && Object.keys(autoupdate.hash || {}).join() === 'url',
+  'scoop: autoupdate reads the hashes from the release\'s SHA256SUMS');
 check(scoop.bin === 'hidtally.exe', 'scoop: bin hidtally.exe');
 for (const [bits, arch] of [['64bit', 'x64'], ['32bit', 'x86']]) {
   const entry = (scoop.architecture || {})[bits] || {};
