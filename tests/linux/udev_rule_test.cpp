@@ -2,7 +2,8 @@
 // the ids the scan accepts: a board the rule leaves out would be listed for
 // root only, and one it names wrongly opened to everyone for nothing. And it
 // opens them exactly so far: to the users at the machine (uaccess) and group
-// plugdev, for reading and writing, which the scan's open asks for.
+// plugdev, for reading and writing, which the scan's open asks for. The
+// AppStream metainfo announces the same boards.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -58,6 +59,30 @@ TEST(UdevRule, NamesTheVendorAndProductsTheScanAccepts) {
     std::vector<std::string> accepted;
     for (const auto product : TargetProductIds) accepted.push_back(hex4(product));
     EXPECT_THAT(named, ::testing::UnorderedElementsAreArray(accepted));
+}
+
+// The AppStream metainfo announces the same boards as the rule opens, one
+// modalias each, as the kernel names a USB device (upper-case hex ids),
+// and the program it provides.
+TEST(UdevRule, MetainfoProvidesAModaliasForEachAcceptedBoard) {
+    std::ifstream file(HIDTALLY_METAINFO);
+    ASSERT_TRUE(file) << "cannot read " << HIDTALLY_METAINFO;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<std::string> provided;
+    const std::regex modalias("<modalias>([^<]*)</modalias>");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), modalias); it != std::sregex_iterator();
+         ++it) {
+        provided.push_back((*it)[1].str());
+    }
+    std::vector<std::string> accepted;
+    for (const auto product : TargetProductIds) {
+        char alias[32];
+        std::snprintf(alias, sizeof alias, "usb:v%04Xp%04Xd*", static_cast<unsigned>(TargetVendorId),
+                      static_cast<unsigned>(product));
+        accepted.push_back(alias);
+    }
+    EXPECT_THAT(provided, ::testing::UnorderedElementsAreArray(accepted));
+    EXPECT_THAT(text, ::testing::HasSubstr("<binary>hidtally</binary>"));
 }
 
 }  // namespace
