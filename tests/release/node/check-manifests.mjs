@@ -101,7 +101,9 @@ const scoop = JSON.parse(readFileSync(join(dist, 'hidtally.json'), 'utf8'));
 const known = ['version', 'description', 'homepage', 'license', 'architecture', 'bin', 'checkver', 'autoupdate'];
 check(Object.keys(scoop).every((key) => known.includes(key)), `scoop: only properties Scoop knows (${Object.keys(scoop)})`);
 check(scoop.version === version && /^[\w\-.+_]+$/.test(scoop.version), `scoop: version ${scoop.version}`);
-check(scoop.license === 'MIT' && scoop.homepage === homepage, `scoop: licence MIT, homepage the project's, ${scoop.homepage}`);
+check(JSON.stringify(scoop.license) === JSON.stringify({ identifier: 'MIT', url: licenseUrl }),
+  `scoop: licence MIT, at ${licenseUrl}`);
+check(scoop.homepage === homepage && httpUrl.test(homepage), `scoop: homepage the project's, ${scoop.homepage}`);
 // checkver: the project's home, and a regex whose first group is the
 // version, as Scoop's own manifests have it.
 const checkver = scoop.checkver || {};
