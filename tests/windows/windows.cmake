@@ -190,6 +190,10 @@ foreach(case japanese-locale non-japanese-locale simulated-boards redirected-fro
              COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/console-report $<TARGET_FILE:hidtally>
                      ${CMAKE_BINARY_DIR} ${case})
 endforeach()
+# What the READMEs' Under Wine tables say each locale gives, run.
+hidtally_test(NAME console_report.documented-locales LABELS program docs
+         COMMAND ${need_wine} ${CMAKE_CURRENT_SOURCE_DIR}/wine/console-report $<TARGET_FILE:hidtally>
+                 ${CMAKE_BINARY_DIR} documented-locales)
 
 # Every Windows program a test runs under Wine goes through the launcher, so
 # that its status is the exit code Windows gives (windows/run-under-wine).
