@@ -18,6 +18,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,44 @@ TEST(Texts, ListExactlyTheAcceptedProducts) {
         if (text.rfind("linux/", 0) == 0 && endsWith(text, ".metainfo.xml")) metainfo += count;
     }
     EXPECT_GE(metainfo, 1u) << "the metainfo's description lists the products";
+}
+
+// The shell fixtures take the ids from tests/board-ids, which reads them from
+// the header: it must read what the scan compiles, and give as near misses
+// only ids the scan refuses.
+TEST(Fixtures, ReadTheIdsTheScanIsBuiltWith) {
+    const std::string command = "bash '" + std::string(HIDTALLY_SOURCE_DIR) + "/tests/board-ids'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::map<std::string, std::string> values;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        const auto equals = text.find('=');
+        if (equals != std::string::npos) values[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    ASSERT_EQ(pclose(pipe), 0) << command;
+
+    std::string products;
+    std::set<std::string> accepted;
+    for (const auto product : TargetProductIds) {
+        products += (products.empty() ? "" : " ") + hex4(product);
+        accepted.insert(hex4(product));
+    }
+    EXPECT_EQ(values["board_vendor"], hex4(TargetVendorId));
+    EXPECT_EQ(values["board_products"], products);
+    EXPECT_EQ(values["near_vendor"], hex4(TargetVendorId + 1u));
+    std::stringstream near(values["near_products"]);
+    std::set<std::string> nearMisses;
+    for (std::string id; near >> id;) nearMisses.insert(id);
+    EXPECT_GE(nearMisses.size(), 2u) << values["near_products"];
+    for (const auto& id : nearMisses) {
+        EXPECT_EQ(accepted.count(id), 0u) << id << " is accepted, not a near miss";
+        const unsigned value = static_cast<unsigned>(std::stoul(id, nullptr, 16));
+        EXPECT_TRUE(accepted.count(hex4(value - 1)) != 0 || accepted.count(hex4(value + 1)) != 0)
+            << id << " is beside no accepted product";
+    }
 }
 
 // The list finder itself: what it takes for one list, and what it keeps
