@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityCase{"product_0121", 0x1352, 0x0121, 0x0100, true},
                       IdentityCase{"version_0000", 0x1352, 0x0120, 0x0000, true},
                       IdentityCase{"version_ffff", 0x1352, 0x0121, 0xFFFF, true},
-                      IdentityCase{"product_011f", 0x1352, 0x011F, 0x0100, false},
-                      IdentityCase{"product_0122", 0x1352, 0x0122, 0x0100, false},
+                      IdentityCase{"product_below_the_list", 0x1352, productBelowTheList(), 0x0100, false},
+                      IdentityCase{"product_above_the_list", 0x1352, productAboveTheList(), 0x0100, false},
                       IdentityCase{"product_2001", 0x1352, 0x2001, 0x0100, false},
                       IdentityCase{"vendor_1353", 0x1353, 0x0120, 0x0100, false},
                       IdentityCase{"vendor_5213", 0x5213, 0x0121, 0x0100, false},
@@ -172,7 +172,7 @@ TEST(Scan, KeepsEnumerationOrderAcrossEveryKindOfSkip) {
         foreign(0, 0x045E, 0x0120),       // another vendor
         accepted(1),                      // detail fetch fails
         accepted(2, 0x0121),
-        foreign(3, 0x1352, 0x0122),       // another product
+        foreign(3, 0x1352, productAboveTheList()),  // another product
         accepted(4),                      // cannot be opened
         accepted(5),
         accepted(6, 0x0121),              // attributes cannot be read

@@ -146,9 +146,7 @@ Expected model(const Script& script) {
         if (device.fetchFails || size < Offset + units * sizeof(WCHAR)) continue;
         ++expected.opened;
         if (device.openFails || device.attributesFail) continue;
-        if (device.vendorId != 0x1352 || (device.productId != 0x0120 && device.productId != 0x0121)) {
-            continue;
-        }
+        if (device.vendorId != TargetVendorId || !acceptedProduct(device.productId)) continue;
         // The path up to its first zero; unterminated, everything the fetch
         // filled behind it up to the last whole unit of the buffer.
         std::wstring path = device.path.substr(0, device.path.find(L'\0'));

@@ -10,6 +10,29 @@
 
 namespace hidtally::testing {
 
+// Whether the scan accepts PRODUCT, read from its own list.
+constexpr bool acceptedProduct(USHORT product) {
+    for (const auto id : TargetProductIds) {
+        if (id == product) return true;
+    }
+    return false;
+}
+
+// The nearest products the list does not hold, below its smallest and
+// above its largest: near misses that stay refused whatever the list holds.
+constexpr USHORT productBelowTheList() {
+    USHORT product = TargetProductIds[0];
+    for (const auto id : TargetProductIds) product = id < product ? id : product;
+    while (acceptedProduct(product)) --product;
+    return product;
+}
+constexpr USHORT productAboveTheList() {
+    USHORT product = TargetProductIds[0];
+    for (const auto id : TargetProductIds) product = id > product ? id : product;
+    while (acceptedProduct(product)) ++product;
+    return product;
+}
+
 // A device path in the form Windows gives HID interfaces, distinct per number.
 inline std::wstring hidPath(int number, USHORT vendorId = 0x1352, USHORT productId = 0x0120) {
     wchar_t ids[32];
