@@ -184,7 +184,7 @@ TEST(Texts, ListExactlyTheAcceptedProducts) {
     }
     std::size_t metainfo = 0;
     for (const auto& [text, count] : listsIn) {
-        if (text.rfind("linux/", 0) == 0 && endsWith(text, ".metainfo.xml")) metainfo += count;
+        if (text.rfind("linux/", 0) == 0 && endsWith(text, ".metainfo.xml.in")) metainfo += count;
     }
     EXPECT_GE(metainfo, 1u) << "the metainfo's description lists the products";
 }

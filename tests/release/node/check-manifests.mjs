@@ -1,16 +1,17 @@
 // The release's manifests for Windows' package managers, read as winget and
 // Scoop read them (YAML, JSON) and held to the forms their published formats
-// give (winget's manifest schemas 1.6.0, Scoop's app manifest schema), with
-// every hash against SHA256SUMS and every address the release URL's or the
-// project's (its home and its licence's, as CMakeLists.txt names them).
-//   node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL
+// give (winget's manifest schemas 1.12.0, the version winget-pkgs takes,
+// and Scoop's app manifest schema), with every hash against SHA256SUMS and
+// every address the release URL's or the publisher's (its home page and its
+// licence's), the publisher by its name.
+//   node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL PUBLISHER
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { parse } from 'yaml';
 
-const [dist, url, version, homepage, licenseUrl] = process.argv.slice(2);
-if (!licenseUrl) {
-  console.error('usage: node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL');
+const [dist, url, version, homepage, licenseUrl, publisher] = process.argv.slice(2);
+if (!publisher) {
+  console.error('usage: node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL PUBLISHER');
   process.exit(2);
 }
 let failures = 0;
@@ -22,17 +23,29 @@ const sums = new Map(readFileSync(join(dist, 'SHA256SUMS'), 'utf8').trim().split
   .map((line) => line.split(/ +/)).map(([hash, name]) => [name, hash]));
 const zips = { x64: `hidtally-${version}-win64.zip`, x86: `hidtally-${version}-win32.zip` };
 
-// winget's forms (manifest schemas 1.6.0).
+// winget's forms (manifest schemas 1.12.0), and the properties each schema
+// defines for its type: a name not among them is one winget does not read.
 const identifier = /^[^.\s\\/:*?"<>|\x01-\x1f]{1,32}(\.[^.\s\\/:*?"<>|\x01-\x1f]{1,32}){1,7}$/;
 const packageVersion = /^[^\\/:*?"<>|\x01-\x1f]+$/;
 const locale = /^([a-zA-Z]{2,3}|[iI]-[a-zA-Z]+|[xX]-[a-zA-Z]{1,8})(-[a-zA-Z]{1,8})*$/;
 const part = '(0|[1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])';
-const osVersion = new RegExp(`^${part}(\\.${part}){0,3}$`);
 const manifestVersion = new RegExp(`^${part}(\\.${part}){2}$`);
 const httpUrl = /^([Hh][Tt][Tt][Pp][Ss]?):\/\/.+$/;
 const sha256 = /^[A-Fa-f0-9]{64}$/;
 const text = (value, min, max) => typeof value === 'string' && [...value].length >= min && [...value].length <= max;
 
+const properties = {
+  version: ['PackageIdentifier', 'PackageVersion', 'DefaultLocale', 'ManifestType', 'ManifestVersion'],
+  installer: ['PackageIdentifier', 'PackageVersion', 'InstallerType', 'NestedInstallerType', 'NestedInstallerFiles',
+    'ReleaseDate', 'Installers', 'ManifestType', 'ManifestVersion'],
+  defaultLocale: ['PackageIdentifier', 'PackageVersion', 'PackageLocale', 'Publisher', 'PublisherUrl', 'PackageName',
+    'PackageUrl', 'License', 'LicenseUrl', 'Copyright', 'ShortDescription', 'Description', 'Moniker', 'Tags',
+    'ManifestType', 'ManifestVersion'],
+  locale: ['PackageIdentifier', 'PackageVersion', 'PackageLocale', 'Publisher', 'PublisherUrl', 'PackageName',
+    'PackageUrl', 'License', 'LicenseUrl', 'Copyright', 'ShortDescription', 'Description', 'Tags',
+    'ManifestType', 'ManifestVersion'],
+};
+const installerProperties = ['Architecture', 'InstallerUrl', 'InstallerSha256'];
 const id = 'hidtally.hidtally';
 const texts = {};
 const read = (name) => { texts[name] = readFileSync(join(dist, name), 'utf8'); return parse(texts[name]); };
@@ -45,11 +58,13 @@ const files = {
 const names = { version: `${id}.yaml`, installer: `${id}.installer.yaml`,
   defaultLocale: `${id}.locale.en-US.yaml`, locale: `${id}.locale.ja-JP.yaml` };
 for (const [type, manifest] of Object.entries(files)) {
-  const schemaLine = `# yaml-language-server: $schema=https://aka.ms/winget-manifest.${type}.1.6.0.schema.json`;
+  const schemaLine = `# yaml-language-server: $schema=https://aka.ms/winget-manifest.${type}.1.12.0.schema.json`;
   check(texts[names[type]].split('\n').slice(0, 2).includes(schemaLine), `${type}: the schema line ${schemaLine}`);
   check(manifest.ManifestType === type, `${type}: ManifestType ${manifest.ManifestType}`);
-  check(manifestVersion.test(manifest.ManifestVersion) && manifest.ManifestVersion >= '1.6.0',
-    `${type}: ManifestVersion ${manifest.ManifestVersion}, 1.6.0 or later`);
+  check(manifestVersion.test(manifest.ManifestVersion) && manifest.ManifestVersion === '1.12.0',
+    `${type}: ManifestVersion ${manifest.ManifestVersion}, the 1.12.0 winget-pkgs takes`);
+  const unknown = Object.keys(manifest).filter((key) => !properties[type].includes(key));
+  check(unknown.length === 0, `${type}: only properties of its 1.12.0 schema (${unknown.join(', ') || 'none other'})`);
   check(manifest.PackageIdentifier === id && identifier.test(id) && id.length <= 128,
     `${type}: PackageIdentifier ${manifest.PackageIdentifier}`);
   check(manifest.PackageVersion === version && packageVersion.test(version) && version.length <= 128,
@@ -63,7 +78,8 @@ for (const [type, manifest] of [['defaultLocale', files.defaultLocale], ['locale
   check(manifest.Description === undefined || text(manifest.Description, 3, 10000),
     `${type}: Description of 3 to 10000 characters`);
   check(manifest.License === 'MIT', `${type}: License MIT`);
-  check(text(manifest.Publisher, 2, 256) && text(manifest.PackageName, 2, 256), `${type}: Publisher and PackageName`);
+  check(text(manifest.Publisher, 2, 256) && text(manifest.PackageName, 2, 256) && manifest.Publisher === publisher,
+    `${type}: Publisher ${manifest.Publisher}, and PackageName`);
   for (const [field, expected] of [['PublisherUrl', homepage], ['PackageUrl', homepage], ['LicenseUrl', licenseUrl]]) {
     const value = manifest[field];
     check(value === expected && httpUrl.test(value) && value.length <= 2048, `${type}: ${field} ${value}`);
@@ -85,15 +101,16 @@ check(JSON.stringify(installer.NestedInstallerFiles) ===
 check(/^\d{4}-\d{2}-\d{2}$/.test(String(installer.ReleaseDate)), `installer: ReleaseDate ${installer.ReleaseDate}`);
 const architectures = (installer.Installers || []).map((entry) => entry.Architecture).sort();
 check(JSON.stringify(architectures) === '["x64","x86"]', `installer: x64 and x86 installers (${architectures})`);
-const minimum = { x64: '5.2.3790.0', x86: '5.1.2600.0' }; // XP x64 and Server 2003 SP2; XP
 for (const entry of installer.Installers || []) {
   const zip = zips[entry.Architecture];
   check(entry.InstallerUrl === `${url}/${zip}` && httpUrl.test(entry.InstallerUrl) && entry.InstallerUrl.length <= 2048,
     `installer ${entry.Architecture}: ${entry.InstallerUrl}`);
   check(sha256.test(entry.InstallerSha256) && entry.InstallerSha256.toLowerCase() === sums.get(zip),
     `installer ${entry.Architecture}: its hash is ${zip}'s in SHA256SUMS`);
-  check(osVersion.test(entry.MinimumOSVersion) && entry.MinimumOSVersion === minimum[entry.Architecture],
-    `installer ${entry.Architecture}: MinimumOSVersion ${entry.MinimumOSVersion}, as the README's Windows table says`);
+  // winget runs on Windows 10 1809 and later, above any minimum the
+  // programs have: a MinimumOSVersion would filter nothing.
+  const other = Object.keys(entry).filter((key) => !installerProperties.includes(key));
+  check(other.length === 0, `installer ${entry.Architecture}: ${installerProperties.join(', ')} alone (${other.join(', ') || 'no other'})`);
 }
 
 // Scoop's forms (its app manifest schema: no property it does not know).
