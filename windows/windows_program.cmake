@@ -60,5 +60,14 @@ function(hidtally_windows_program target)
     # Terminal-server aware, as Microsoft's linker marks console programs.
     target_link_options(${target} PRIVATE -municode -mconsole -s -Wl,--no-insert-timestamp
                         -Wl,--tsaware)
+    # The 32-bit image has no SafeSEH table of its handlers (GNU ld makes
+    # none, and Debian's runtime objects carry no records for one), and
+    # needs none: no code of it puts a handler on the SEH chain (its C++
+    # exceptions unwind by DWARF tables). Marked NO_SEH, Windows calls no
+    # handler in it, as it would call none not in a table; the release
+    # check reads the flag and the chain's absence (%fs:0) from the image.
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+        target_link_options(${target} PRIVATE -Wl,--no-seh)
+    endif()
     hidtally_link_map(${target})
 endfunction()

@@ -277,11 +277,12 @@ BOOLEAN FakeHidPlatform::getAttributes(HANDLE device, PHIDD_ATTRIBUTES attribute
         violation("HidD_GetAttributes: Size " + std::to_string(attributes->Size));
     }
     const FakeInterface& answered = interfaces_[slot->interface];
-    if (answered.attributesFail) return FALSE;
+    // A failed read may still have written the ids: the output is filled
+    // before the failure is reported, so that only the status can refuse it.
     attributes->VendorID = answered.vendorId;
     attributes->ProductID = answered.productId;
     attributes->VersionNumber = answered.versionNumber;
-    return TRUE;
+    return answered.attributesFail ? FALSE : TRUE;
 }
 
 BOOL FakeHidPlatform::closeHandle(HANDLE handle) {

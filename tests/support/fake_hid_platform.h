@@ -43,6 +43,7 @@ struct FakeInterface {
 
     bool fetchFails = false;
     bool openFails = false;
+    // HidD_GetAttributes fills in the ids, then reports failure.
     bool attributesFail = false;
 };
 

@@ -61,6 +61,21 @@ TEST_F(Program, IsMarkedTerminalServerAware) {
         << std::hex << "DllCharacteristics 0x" << image().dllCharacteristics;
 }
 
+// The 32-bit image has no SafeSEH table of its handlers (GNU ld makes
+// none), and none of its code puts a handler on the SEH chain: it is marked
+// NO_SEH, so that Windows calls no handler in it. The 64-bit image's
+// handlers are in its exception directory, and it is left unmarked.
+TEST_F(Program, Is32BitMarkedWithoutStructuredExceptionHandlers) {
+    constexpr std::uint16_t NoSeh = 0x0400;
+#ifdef _WIN64
+    constexpr std::uint16_t Expected = 0;
+#else
+    constexpr std::uint16_t Expected = NoSeh;
+#endif
+    EXPECT_EQ(image().dllCharacteristics & NoSeh, Expected)
+        << std::hex << "DllCharacteristics 0x" << image().dllCharacteristics;
+}
+
 // The DLLs loaded before the entry function runs are Windows' known DLLs on
 // every supported Windows, which always come from the system; SetupAPI and
 // HID, which are not known DLLs on XP, are loaded on first use, after the

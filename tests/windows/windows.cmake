@@ -33,6 +33,11 @@ set_property(SOURCE ${PROJECT_SOURCE_DIR}/windows/hidtally.rc APPEND PROPERTY OB
     ${CMAKE_CURRENT_BINARY_DIR}/version-probe/hidtally_version.h)
 
 hidtally_test(NAME hidtally_tests LABELS unit COMMAND hidtally_tests --gtest_color=no)
+# The program's hardening as the release check reads it (ASLR, DEP, NO_SEH
+# on x86, the stack protector's calls), from the image and its link map.
+hidtally_test(NAME program_hardening LABELS program
+              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/check-hardening $<TARGET_FILE:hidtally>
+                      $<TARGET_FILE:hidtally>.map)
 # Wine maps drive Z: to the Linux root, so the program's Linux path is
 # reachable from the Windows side as Z: followed by that path.
 set_tests_properties(hidtally_tests PROPERTIES
