@@ -36,8 +36,10 @@ hidtally_test(NAME hidtally_tests LABELS unit COMMAND hidtally_tests --gtest_col
 # The program's hardening as the release check reads it (ASLR, DEP, NO_SEH
 # on x86, the stack protector's calls), from the image and its link map.
 hidtally_test(NAME program_hardening LABELS program
-              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/release/check-hardening $<TARGET_FILE:hidtally>
+              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/need-tool file file ${CMAKE_OBJDUMP} binutils-mingw-w64 --
+                      ${CMAKE_CURRENT_SOURCE_DIR}/release/check-hardening $<TARGET_FILE:hidtally>
                       $<TARGET_FILE:hidtally>.map)
+set_tests_properties(program_hardening PROPERTIES SKIP_RETURN_CODE 77)
 # Wine maps drive Z: to the Linux root, so the program's Linux path is
 # reachable from the Windows side as Z: followed by that path.
 set_tests_properties(hidtally_tests PROPERTIES
