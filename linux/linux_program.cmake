@@ -1,11 +1,15 @@
 # Build settings of the Linux program.
 
-# The program links its C++ runtime and libgcc statically, so that starting it
-# loads the C library alone (the shared C++ runtime is four more objects to
-# map and relocate, most of the start-up time of a program this small), and
-# the packages depend on libc6 alone. Sanitizer builds keep the shared
-# runtime their own runtimes expect.
-option(HIDTALLY_STATIC_RUNTIME "Link the Linux program's C++ runtime and libgcc statically" ON)
+# The C++ runtime and libgcc are the system's shared ones unless asked
+# otherwise: a distribution's build links what the distribution ships, so
+# that a fix in its libstdc++ reaches the program. The release's programs
+# (and the presets that build them, CMakePresets.json) link them
+# statically, so that starting the program loads the C library alone (the
+# shared C++ runtime is four more objects to map and relocate, most of the
+# start-up time of a program this small), and the release's packages depend
+# on libc6 alone. Sanitizer builds keep the shared runtime their own
+# runtimes expect.
+option(HIDTALLY_STATIC_RUNTIME "Link the Linux program's C++ runtime and libgcc statically" OFF)
 
 # A system without the static C++ runtime (Fedora's libstdc++.a is a
 # package of its own, libstdc++-static) still builds the program, with the

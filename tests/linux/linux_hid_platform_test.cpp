@@ -153,10 +153,20 @@ std::vector<std::wstring> enumeratedPaths(HidPlatform& platform) {
     return paths;
 }
 
+// The open descriptors, as /proc lists them: a build system's chroot may
+// have no /proc mounted, and the tests that count them are skipped there.
+constexpr const char* descriptorFolder = "/proc/self/fd";
+bool descriptorsListed() {
+    std::error_code error;
+    return fs::is_directory(descriptorFolder, error);
+}
 int openDescriptors() {
-    return static_cast<int>(std::distance(fs::directory_iterator("/proc/self/fd"),
+    return static_cast<int>(std::distance(fs::directory_iterator(descriptorFolder),
                                           fs::directory_iterator()));
 }
+constexpr const char* descriptorsMissing =
+    "/proc/self/fd, which counts the open descriptors, is missing: the /proc file system is not "
+    "mounted here (mount -t proc proc /proc)";
 
 TEST(HidrawSet, IsTheHidrawEntriesInAscendingNumberWithTheirDevicePaths) {
     HidrawTree tree;
@@ -277,6 +287,7 @@ private:
 };
 
 TEST(HidrawScan, SkipsPlainAndMissingNodesAndClosesEveryDescriptor) {
+    if (!descriptorsListed()) GTEST_SKIP() << descriptorsMissing;
     HidrawTree tree;
     for (const char* name : {"hidraw0", "hidraw1", "hidraw2"}) tree.addClassEntry(name);
     tree.addPlainNode("hidraw0");  // opens; the ioctl fails
@@ -298,6 +309,7 @@ TEST(HidrawScan, SkipsPlainAndMissingNodesAndClosesEveryDescriptor) {
 }
 
 TEST(HidrawScan, ListsTheNodesOfAcceptedIdentitiesInNumberOrder) {
+    if (!descriptorsListed()) GTEST_SKIP() << descriptorsMissing;
     HidrawTree tree;
     for (const char* name : {"hidraw11", "hidraw3", "hidraw7", "hidraw9"}) {
         tree.addClassEntry(name);
