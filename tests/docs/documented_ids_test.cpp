@@ -178,7 +178,8 @@ TEST(Texts, ListExactlyTheAcceptedProducts) {
         {"release/README-windows.txt", 4},
         {"release/debian/control.in", 1},
         {"tests/packaging/debian/control", 1},
-        {"scripts/release-stages/package-managers", 2}};
+        {"release/manifests/hidtally.hidtally.locale.en-US.yaml.in", 1},
+        {"release/manifests/hidtally.hidtally.locale.ja-JP.yaml.in", 1}};
     for (const auto& [text, count] : atLeast) {
         EXPECT_GE(listsIn[text], count) << text << ": fewer lists of the products than it has";
     }

@@ -7,7 +7,10 @@
 //   node check-manifests.mjs DIST RELEASE_URL VERSION HOMEPAGE LICENSE_URL PUBLISHER
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { parse } from 'yaml';
+import { createRequire } from 'node:module';
+
+// Debian's YAML reader (node-yaml), where Debian installs it.
+const { parse } = createRequire(import.meta.url)('/usr/share/nodejs/yaml');
 
 const [dist, url, version, homepage, licenseUrl, publisher] = process.argv.slice(2);
 if (!publisher) {
