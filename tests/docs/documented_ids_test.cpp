@@ -194,7 +194,9 @@ TEST(Texts, ListExactlyTheAcceptedProducts) {
 // the header: it must read what the scan compiles, and give as near misses
 // only ids the scan refuses.
 TEST(Fixtures, ReadTheIdsTheScanIsBuiltWith) {
-    const std::string command = "bash '" + std::string(HIDTALLY_SOURCE_DIR) + "/tests/board-ids'";
+    std::string command = "bash '";
+    command += HIDTALLY_SOURCE_DIR;
+    command += "/tests/board-ids'";
     std::FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::map<std::string, std::string> values;
@@ -210,7 +212,8 @@ TEST(Fixtures, ReadTheIdsTheScanIsBuiltWith) {
     std::string products;
     std::set<std::string> accepted;
     for (const auto product : TargetProductIds) {
-        products += (products.empty() ? "" : " ") + hex4(product);
+        if (!products.empty()) products += ' ';
+        products += hex4(product);
         accepted.insert(hex4(product));
     }
     EXPECT_EQ(values["board_vendor"], hex4(TargetVendorId));
